@@ -295,6 +295,11 @@ std::optional<TextEncoding> TextEncoding::lookup(std::string_view label) {
   return TextEncoding(*it->id);
 }
 
+std::expected<TextEncoding, SearcherConfigError> TextEncoding::from_label(std::string_view label) {
+  if (auto enc = lookup(label)) return *enc;
+  return std::unexpected(SearcherConfigError::unknown_encoding(label));
+}
+
 std::string_view TextEncoding::name() const { return kNames[static_cast<std::size_t>(id_)]; }
 
 bool TextEncoding::is_single_byte() const {

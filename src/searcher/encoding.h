@@ -3,8 +3,11 @@
 #pragma once
 
 #include <cstdint>
+#include <expected>
 #include <optional>
 #include <string_view>
+
+#include "searcher/config_error.h"
 
 namespace quenn_searcher {
 
@@ -59,6 +62,8 @@ class TextEncoding {
   // The encoding a label names, after trimming ASCII white space and folding ASCII case;
   // none for an unknown label or one of the "replacement" encoding.
   static std::optional<TextEncoding> lookup(std::string_view label);
+  // The same, refusing with UnknownEncoding, which keeps the label exactly as given.
+  static std::expected<TextEncoding, SearcherConfigError> from_label(std::string_view label);
 
   static constexpr TextEncoding utf8() { return TextEncoding(EncodingId::Utf8); }
   static constexpr TextEncoding utf16le() { return TextEncoding(EncodingId::Utf16Le); }

@@ -63,5 +63,23 @@ TEST(EncodingLabel, LengthLimitIsNineteenCharacters) {
   EXPECT_FALSE(TextEncoding::lookup("aaaaaaaaaaaaaaaaaaaa").has_value());
 }
 
+TEST(EncodingLabel, RefusalKeepsTheLabelAsGiven) {
+  const std::string labels[] = {" \tUTF 8\n", "Replacement", "", "x\xFFy"};
+  const std::string texts[] = {
+      "quenn config error: unknown encoding:  \tUTF 8\n",
+      "quenn config error: unknown encoding: Replacement",
+      "quenn config error: unknown encoding: ",
+      "quenn config error: unknown encoding: x\xEF\xBF\xBDy",
+  };
+  for (std::size_t i = 0; i < std::size(labels); i++) {
+    auto enc = TextEncoding::from_label(labels[i]);
+    ASSERT_FALSE(enc.has_value()) << labels[i];
+    EXPECT_EQ(enc.error().kind(), SearcherConfigError::Kind::UnknownEncoding);
+    EXPECT_EQ(enc.error().label(), labels[i]);
+    EXPECT_EQ(enc.error().display(), texts[i]);
+  }
+  EXPECT_EQ(TextEncoding::from_label(" Shift_JIS ")->name(), "Shift_JIS");
+}
+
 }  // namespace
 }  // namespace quenn_searcher

@@ -14,15 +14,9 @@
 #include "platform/file.h"
 #include "searcher/decoder.h"
 #include "searcher/encoding.h"
+#include "searcher/line_buffer.h"
 
 namespace quenn_searcher {
-
-// A source of bytes: read fills a prefix of the buffer and returns its length, 0 at the
-// end of the input.
-template <class R>
-concept ByteReader = requires(R& r, std::span<char> buf) {
-  { r.read(buf) } -> std::same_as<base::Result<std::size_t>>;
-};
 
 // Bytes already in memory, read as a stream.
 class SliceReader {
