@@ -50,10 +50,6 @@ MatchDataPool::Lease MatchDataPool::take() {
 }
 
 void MatchDataPool::give_back(std::unique_ptr<MatchDataBlock> borrowed) {
-  if (!borrowed) {
-    owner_busy_ = false;
-    return;
-  }
   std::lock_guard lock(mutex_);
   spare_.push_back(std::move(borrowed));
 }

@@ -54,7 +54,12 @@ class MatchDataPool {
    public:
     Lease(const Lease&) = delete;
     Lease& operator=(const Lease&) = delete;
-    ~Lease() { pool_.give_back(std::move(borrowed_)); }
+    ~Lease() {
+      if (borrowed_)
+        pool_.give_back(std::move(borrowed_));
+      else
+        pool_.owner_busy_ = false;
+    }
     MatchDataBlock& block() const { return *block_; }
 
    private:
@@ -72,7 +77,7 @@ class MatchDataPool {
   std::size_t blocks_created() const { return created_.load(std::memory_order_relaxed); }
 
  private:
-  void give_back(std::unique_ptr<MatchDataBlock> borrowed);
+  void give_back(std::unique_ptr<MatchDataBlock> borrowed);  // a block not the owner's
   std::unique_ptr<MatchDataBlock> make_block();
 
   const pcre2_code* code_;

@@ -67,8 +67,9 @@ class Pcre2Matcher : public quenn_matcher::MatcherBase<Pcre2Matcher, Error> {
   const std::vector<std::optional<std::string>>& capture_names() const {
     return shared_->capture_names;
   }
-  // The compile options passed to PCRE2.
+  // The compile options passed to PCRE2, and whether the newline convention is ANYCRLF.
   std::uint32_t compile_options() const { return shared_->options; }
+  bool crlf() const { return shared_->crlf; }
   // Match data blocks this clone's pool has made.
   std::size_t pooled_blocks_created() const { return pool_->blocks_created(); }
 
@@ -78,6 +79,7 @@ class Pcre2Matcher : public quenn_matcher::MatcherBase<Pcre2Matcher, Error> {
     std::string pattern;
     CompiledCode code;
     std::uint32_t options = 0;
+    bool crlf = false;
     std::uint64_t max_jit_stack_size = 0;
     std::vector<std::optional<std::string>> capture_names;
     std::map<std::string, std::size_t, std::less<>> name_to_index;

@@ -107,6 +107,7 @@ std::expected<Pcre2Matcher, Error> Pcre2MatcherBuilder::build(
   auto shared = std::make_shared<Pcre2Matcher::Shared>();
   shared->pattern = fp.text;
   shared->options = options;
+  shared->crlf = config_.crlf;
   shared->max_jit_stack_size = config_.max_jit_stack_size;
   CompiledCode& cc = shared->code;
 
