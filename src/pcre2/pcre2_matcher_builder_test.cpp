@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "base/log.h"
+#include "pcre2/version.h"
 
 namespace quenn_pcre2 {
 namespace {
@@ -225,6 +226,13 @@ TEST(Pcre2Build, TracesTheFinalPattern) {
   base::set_logger(previous);
   ASSERT_FALSE(logger->lines.empty());
   EXPECT_EQ(logger->lines[0], "TRACE|quenn_pcre2::matcher|final regex: \"(?:a\\\"b)|(?:c)\"");
+}
+
+TEST(Pcre2Build, JitUseFollowsTheLibrary) {
+  // Where the library has a JIT the matcher uses it; elsewhere it falls back, not fails.
+  EXPECT_EQ(build({"a+"}).jit_compiled(), is_jit_available());
+  EXPECT_EQ(version().major, 10);
+  EXPECT_GE(version().minor, 42);
 }
 
 }  // namespace
