@@ -123,9 +123,9 @@ Nfa NfaBuilder::build(StateId start, uint32_t slot_count, bool reverse, uint8_t 
   for (const auto& s : nfa.states)
     if (s.kind == NfaState::Kind::Range) boundary(s.lo, s.hi);
   for (const auto& t : nfa.transitions) boundary(t.lo, t.hi);
-  if (nfa.looks.contains(Look::StartLine) || nfa.looks.contains(Look::EndLine))
+  if (nfa.looks.contains(Look::StartLF) || nfa.looks.contains(Look::EndLF))
     boundary(line_terminator, line_terminator);
-  if (nfa.looks.contains_crlf()) {
+  if (nfa.looks.contains_anchor_crlf()) {
     boundary('\n', '\n');
     boundary('\r', '\r');
   }

@@ -24,7 +24,7 @@ struct NfaState {
   enum class Kind : uint8_t { Fail, Range, Sparse, Union, Look, Capture, Match };
   Kind kind = Kind::Fail;
   uint8_t lo = 0, hi = 0;  // Range
-  Look look = Look::StartText;
+  Look look = Look::Start;
   StateId next = 0;    // Range, Look, Capture
   uint32_t slot = 0;   // Capture: slot; Match: pattern id
   uint32_t begin = 0;  // Sparse: into transitions; Union: into alternatives
@@ -78,11 +78,11 @@ class NfaBuilder {
     NfaState::Kind kind;
     bool empty = false;
     uint8_t lo = 0, hi = 0;
-    Look look = Look::StartText;
+    Look look = Look::Start;
     StateId next = 0;
     uint32_t slot = 0;
-    std::vector<Transition> ts;
-    std::vector<StateId> alts;
+    std::vector<Transition> ts = {};
+    std::vector<StateId> alts = {};
   };
   std::vector<BState> states_;
   size_t memory_ = 0;

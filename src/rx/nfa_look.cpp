@@ -5,39 +5,6 @@
 
 namespace rx {
 
-bool LookSet::contains_word_unicode() const {
-  constexpr uint32_t mask = bit(Look::WordUnicode) | bit(Look::WordUnicodeNegate) | bit(Look::WordStartUnicode) |
-                            bit(Look::WordEndUnicode) | bit(Look::WordStartHalfUnicode) |
-                            bit(Look::WordEndHalfUnicode);
-  return bits & mask;
-}
-
-bool LookSet::contains_word_ascii() const {
-  constexpr uint32_t mask = bit(Look::WordAscii) | bit(Look::WordAsciiNegate) | bit(Look::WordStartAscii) |
-                            bit(Look::WordEndAscii) | bit(Look::WordStartHalfAscii) | bit(Look::WordEndHalfAscii);
-  return bits & mask;
-}
-
-Look reversed(Look l) {
-  switch (l) {
-    case Look::StartText: return Look::EndText;
-    case Look::EndText: return Look::StartText;
-    case Look::StartLine: return Look::EndLine;
-    case Look::EndLine: return Look::StartLine;
-    case Look::StartLineCrlf: return Look::EndLineCrlf;
-    case Look::EndLineCrlf: return Look::StartLineCrlf;
-    case Look::WordStartAscii: return Look::WordEndAscii;
-    case Look::WordEndAscii: return Look::WordStartAscii;
-    case Look::WordStartHalfAscii: return Look::WordEndHalfAscii;
-    case Look::WordEndHalfAscii: return Look::WordStartHalfAscii;
-    case Look::WordStartUnicode: return Look::WordEndUnicode;
-    case Look::WordEndUnicode: return Look::WordStartUnicode;
-    case Look::WordStartHalfUnicode: return Look::WordEndHalfUnicode;
-    case Look::WordEndHalfUnicode: return Look::WordStartHalfUnicode;
-    default: return l;
-  }
-}
-
 bool is_word_byte(uint8_t b) {
   return (b >= '0' && b <= '9') || (b >= 'A' && b <= 'Z') || (b >= 'a' && b <= 'z') || b == '_';
 }
@@ -113,13 +80,13 @@ bool look_matches(Look look, std::string_view hay, size_t at, uint8_t lt) {
   auto wb = [&] { return at > 0 && is_word_byte(byte(at - 1)); };
   auto wa = [&] { return at < n && is_word_byte(byte(at)); };
   switch (look) {
-    case Look::StartText: return at == 0;
-    case Look::EndText: return at == n;
-    case Look::StartLine: return at == 0 || byte(at - 1) == lt;
-    case Look::EndLine: return at == n || byte(at) == lt;
-    case Look::StartLineCrlf:
+    case Look::Start: return at == 0;
+    case Look::End: return at == n;
+    case Look::StartLF: return at == 0 || byte(at - 1) == lt;
+    case Look::EndLF: return at == n || byte(at) == lt;
+    case Look::StartCRLF:
       return at == 0 || byte(at - 1) == '\n' || (byte(at - 1) == '\r' && (at == n || byte(at) != '\n'));
-    case Look::EndLineCrlf:
+    case Look::EndCRLF:
       return at == n || byte(at) == '\r' || (byte(at) == '\n' && (at == 0 || byte(at - 1) != '\r'));
     case Look::WordAscii: return wb() != wa();
     case Look::WordAsciiNegate: return wb() == wa();

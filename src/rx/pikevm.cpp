@@ -62,7 +62,8 @@ void PikeVm::closure(Cache& cache, SparseSet& set, std::vector<size_t>& table, S
   }
 }
 
-std::optional<HalfMatch> PikeVm::search(Cache& cache, const Input& input, size_t* slots, size_t nslots) const {
+std::optional<HalfMatch> PikeVm::search(Cache& cache, const Input& input, size_t* slots, size_t nslots,
+                                        const prefilter::LiteralSearcher* pre) const {
   if (input.start > input.end || input.end > input.haystack.size()) return std::nullopt;
   const size_t stride = std::min<size_t>(nslots, nfa_->slot_count);
   const auto& states = nfa_->states;
@@ -76,6 +77,11 @@ std::optional<HalfMatch> PikeVm::search(Cache& cache, const Input& input, size_t
   std::optional<HalfMatch> found;
   size_t* scratch = cache.scratch.data();
   for (size_t at = input.start;; ++at) {
+    if (pre && curr->empty() && !found && !input.anchored) {
+      auto cand = pre->find(input.haystack, at, input.end);
+      if (!cand) break;
+      at = cand->start;
+    }
     if (!found && (at == input.start || !input.anchored)) {
       std::fill(scratch, scratch + stride, Captures::kNone);
       closure(cache, *curr, *curr_table, nfa_->start, input.haystack, at, scratch, stride);

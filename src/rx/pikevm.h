@@ -9,6 +9,7 @@
 
 #include "rx/nfa.h"
 #include "rx/nfa_sparse_set.h"
+#include "rx/prefilter/literal_searcher.h"
 #include "rx/regex.h"
 
 namespace rx {
@@ -36,7 +37,9 @@ class PikeVm {
   void init_cache(Cache& cache) const;
   // Leftmost-first search. The first `nslots` slots (up to the program's) are written
   // when a match is found; with none, only the end is known.
-  std::optional<HalfMatch> search(Cache& cache, const Input& input, size_t* slots, size_t nslots) const;
+  // A prefilter, when given, finds the next place a match can start whenever no thread is alive.
+  std::optional<HalfMatch> search(Cache& cache, const Input& input, size_t* slots, size_t nslots,
+                                  const prefilter::LiteralSearcher* pre = nullptr) const;
 
  private:
   void closure(Cache& cache, SparseSet& set, std::vector<size_t>& table, StateId sid, std::string_view hay,

@@ -45,9 +45,6 @@ struct RegexConfig {
   uint64_t size_limit = 10u << 20;
   // Bound on each lazy DFA's cache of states.
   uint64_t dfa_size_limit = 2u << 20;
-  // Whether an empty match may split a UTF-8 encoded character. Off means empty matches
-  // are only reported at character boundaries of valid UTF-8.
-  bool utf8_empty_anywhere = true;
   // Debug and test aids: turn strategies off to check the rest.
   bool use_dfa = true;
   bool use_prefilter = true;
