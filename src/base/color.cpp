@@ -89,6 +89,8 @@ std::expected<ColorValue, ColorParseError> parse_color(std::string_view text) {
       {"yellow", NamedColor::Yellow}, {"white", NamedColor::White}};
   std::string lower(text);
   for (char& c : lower) c = ascii_lower(c);
+  // The only non-ASCII character whose lower case is an ASCII letter of a colour name.
+  if (auto k = lower.find("\xE2\x84\xAA"); k != std::string::npos) lower.replace(k, 3, "k");
   for (const auto& [name, color] : kNames) {
     if (lower == name) return ColorValue::of(color);
   }
