@@ -14,6 +14,7 @@
 #include "base/bytes.h"
 #include "base/str_cat.h"
 #include "matcher/testing/substring_matcher.h"
+#include "pcre2/pcre2_matcher_builder.h"
 #include "searcher/line_buffer.h"
 #include "searcher/testing/recording_sink.h"
 
@@ -513,6 +514,26 @@ TEST(SearchCoreTest, StopOnNonmatchLeavesTheFastPath) {
   want.erase(want.begin());
   EXPECT_EQ(join(sink.events), join(want));
   EXPECT_EQ(matcher.calls().fast_line_probe.load(), 1u);
+}
+
+// With a real regex the matcher sees each line without its terminator, so anchors hold
+// at the line's ends; PCRE2 declares nothing, so the line-by-line path runs.
+TEST(SearchCoreTest, Pcre2MatcherLines) {
+  const std::vector<std::string> patterns = {R"(^X\d$)"};
+  auto built = quenn_pcre2::Pcre2MatcherBuilder().build(patterns);
+  ASSERT_TRUE(built.has_value()) << built.error().display();
+  const std::string input = "X1\nX12\r\nX3\r\nX4";
+  for (LineTerminator t : {LineTerminator(), LineTerminator::crlf()}) {
+    RecordingSink sink;
+    SearchCore<quenn_pcre2::Pcre2Matcher, RecordingSink> core(view_of(O().terminator(t).before(1)),
+                                                              *built, sink, true);
+    EXPECT_FALSE(core.fast_path_allowed());
+    EXPECT_EQ(outcome(core.search_lines(input)), "go");
+    auto want = expand(input, t.is_crlf() ? "m1 b2 m3 m4" : "m1 -- b3 m4");
+    want.erase(want.begin());
+    want.pop_back();
+    EXPECT_EQ(join(sink.events), join(want));
+  }
 }
 
 // --- Sink answers ---------------------------------------------------------------------
