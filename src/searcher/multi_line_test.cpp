@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "matcher/testing/substring_matcher.h"
+#include "pcre2/pcre2_matcher_builder.h"
 #include "searcher/searcher.h"
 #include "searcher/testing/recording_sink.h"
 #include "searcher/testing/run_search.h"
@@ -202,6 +203,35 @@ TEST(MultiLine, StopsAndErrors) {
       EXPECT_EQ(run.events, (std::vector<std::string>{"start"}));
     }
   }
+}
+
+}  // namespace
+}  // namespace quenn_searcher
+
+namespace quenn_searcher {
+namespace {
+
+quenn_pcre2::Pcre2Matcher pcre2(const std::string& pattern) {
+  std::vector<std::string> patterns{pattern};
+  auto m = quenn_pcre2::Pcre2MatcherBuilder().build(patterns);
+  if (!m) ADD_FAILURE() << m.error().display();
+  return std::move(*m);
+}
+
+TEST(MultiLinePcre2, RealPatternsSpanLinesAndErrorsEndTheSearch) {
+  SearcherBuilder b;
+  b.multi_line(true).line_number(true);
+  Searcher s = b.build();
+  auto spanning = pcre2("(?s)b.c");
+  EXPECT_TRUE(s.multi_line_active(spanning));
+  for (Form form : {Form::Slice, Form::Reader, Form::Mapped, Form::Read}) {
+    auto run = testing::run_search(b, spanning, "x\nab\ncd\ny\n", form);
+    EXPECT_EQ(run.events, (std::vector<std::string>{"start", R"(match 2@2 "ab\ncd\n")", "end - 10"}))
+        << testing::form_name(form);
+  }
+  auto run = testing::run_search(b, pcre2("(?:a|a)+$"), std::string(64, 'a') + "b\n", Form::Slice);
+  EXPECT_EQ(run.error.rfind("PCRE2: error matching: ", 0), 0u) << run.error;
+  EXPECT_EQ(run.events, (std::vector<std::string>{"start"}));
 }
 
 }  // namespace
