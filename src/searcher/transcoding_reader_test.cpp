@@ -2,6 +2,8 @@
 // malformed input, legacy encodings, and independence from how reads are cut.
 #include "searcher/transcoding_reader.h"
 
+#include "base/utf8.h"
+
 #include <gtest/gtest.h>
 
 #include <cerrno>
@@ -155,6 +157,25 @@ TEST(TranscodingReader, LongInputsCrossTheDecodeBuffer) {
   }
   EXPECT_EQ(read_all(settings_for(std::nullopt), ChunkReader(be, 5000), 65536), want_be);
   EXPECT_EQ(read_all(settings_for("sjis"), ChunkReader(sjis, 4097), 1000), want_sjis);
+}
+
+TEST(TranscodingReader, Utf8AgreesWithTheLossyConversionOnRandomBytes) {
+  // Bytes weighted towards lead and continuation bytes, so that every kind of malformed
+  // sequence occurs; the forced decoder must replace exactly as the lossy conversion.
+  const unsigned char alphabet[] = {'a',  '\n', 0x80, 0x8F, 0x9F, 0xA0, 0xBF, 0xC0, 0xC2,
+                                    0xDF, 0xE0, 0xE1, 0xED, 0xEF, 0xF0, 0xF1, 0xF4, 0xF5,
+                                    0xFF, 0xBB, 0xBD};
+  uint32_t x = 12345;
+  for (int round = 0; round < 300; round++) {
+    std::string input = "x";  // no leading byte-order mark to drop
+    for (int i = 0; i < 200; i++) {
+      x = x * 1103515245u + 12345u;
+      input.push_back(static_cast<char>(alphabet[(x >> 16) % std::size(alphabet)]));
+    }
+    const std::string want = base::utf8_lossy(input);
+    EXPECT_EQ(read_all(settings_for("utf-8"), ChunkReader(input, 1 + round % 5), 4096), want) << round;
+    EXPECT_EQ(read_all(settings_for("utf-8"), ChunkReader(input, 4096), 1 + round % 3), want) << round;
+  }
 }
 
 TEST(TranscodingReader, PassesThroughWithoutTouchingTheDecodeBuffer) {
