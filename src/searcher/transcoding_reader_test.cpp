@@ -178,6 +178,33 @@ TEST(TranscodingReader, Utf8AgreesWithTheLossyConversionOnRandomBytes) {
   }
 }
 
+TEST(TranscodingReader, EveryEncodingGivesValidUtf8WhateverTheCuts) {
+  // Random bytes in every encoding: the output is valid UTF-8 and the same however the
+  // source and the caller cut the reads (a seam inside a multi-byte character of a legacy
+  // encoding included).
+  const char* labels[] = {"utf-8",      "utf-16le",  "utf-16be",    "ibm866",   "iso-8859-2",
+                          "iso-8859-8-i", "koi8-u",  "macintosh",   "windows-874", "windows-1252",
+                          "windows-1258", "x-mac-cyrillic", "gbk",  "gb18030",  "big5",
+                          "euc-jp",     "iso-2022-jp", "shift_jis", "euc-kr",   "x-user-defined"};
+  uint32_t x = 777;
+  for (const char* label : labels) {
+    for (int round = 0; round < 20; round++) {
+      std::string input;
+      for (int i = 0; i < 300; i++) {
+        x = x * 1103515245u + 12345u;
+        // Mostly high bytes, some ASCII and escape bytes for the stateful encoding.
+        unsigned b = (x >> 16) & 0xFF;
+        if (b % 11 == 0) b = "\x1B$B(J\n"[b % 7];
+        input.push_back(static_cast<char>(b));
+      }
+      const std::string whole = read_all(settings_for(label), ChunkReader(input, 1 << 20), 4096);
+      EXPECT_TRUE(base::is_valid_utf8(whole)) << label << " " << round;
+      EXPECT_EQ(read_all(settings_for(label), ChunkReader(input, 1 + round % 3), 1 + round % 2), whole)
+          << label << " " << round;
+    }
+  }
+}
+
 TEST(TranscodingReader, PassesThroughWithoutTouchingTheDecodeBuffer) {
   std::vector<char> work(8, '#');
   std::string input = "plain bytes\xFF\n";
