@@ -225,6 +225,24 @@ class Compiler {
     };
     const uint32_t min = rep.min;
     if (!rep.max) {
+      if (min == 0 && rep.sub.properties().min_len == 0) {
+        // x* as (x+)? when x matches empty: the first iteration then records its groups
+        // before the loop is cut at its own start.
+        Repetition plus{1, std::nullopt, rep.greedy, rep.sub};
+        auto f = repetition(plus);
+        if (!f) return f;
+        StateId u = b_.add_union();
+        StateId exit = b_.add_empty();
+        if (rep.greedy) {
+          b_.patch(u, f->start);
+          b_.patch(u, exit);
+        } else {
+          b_.patch(u, exit);
+          b_.patch(u, f->start);
+        }
+        b_.patch(f->end, exit);
+        return Frag{u, exit};
+      }
       if (min == 0) {
         StateId u = b_.add_union();
         StateId exit = b_.add_empty();
