@@ -21,12 +21,6 @@
 #include "searcher/lines.h"
 #include "searcher/sink.h"
 
-#define PRINTER_TRY(expr)                                                  \
-  do {                                                                     \
-    if (auto printer_try_r = (expr); !printer_try_r)                       \
-      return std::unexpected(std::move(printer_try_r.error()));            \
-  } while (0)
-
 namespace quenn_printer {
 
 template <quenn_matcher::Matcher M, ColorWriter W>
