@@ -160,6 +160,30 @@ TEST(StandardPrinter, ColoredLayouts) {
   }
 }
 
+TEST(StandardPrinter, PreviewCountsGraphemeClusters) {
+  auto preview = [](uint64_t cols) {
+    return Configure([cols](StandardPrinterBuilder& b) { b.max_columns(cols).max_columns_preview(true).with_filename(false); });
+  };
+  // A precomposed letter, a letter with a combining accent, then ASCII: three clusters.
+  const std::string text = "\xC3\xA9" "e\xCC\x81" "xyz\n" "\xC3\xA9\xC3\xA9\n" "\xFF\xFEzz\n";
+  struct Case {
+    uint64_t cols;
+    Ev event;
+    std::string want;
+  } cases[] = {
+      {3, m(1), "1:\xC3\xA9" "e\xCC\x81" "x [... omitted end of long line]\n"},
+      {0, m(1), "1: [... omitted end of long line]\n"},
+      // The limit test counts bytes: two letters are five bytes with the terminator.
+      {4, m(2), "2:\xC3\xA9\xC3\xA9 [... omitted end of long line]\n"},
+      // Each invalid byte is a cluster of its own.
+      {3, m(3), "3:\xFF\xFEz [... omitted end of long line]\n"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(run(preview(c.cols), {c.event}, needles({"q"}), false, searcher_view(), std::nullopt, text).out, c.want)
+        << c.cols;
+  }
+}
+
 TEST(StandardPrinter, InvertedMatchingColoursContextLines) {
   SearcherView v = searcher_view();
   v.invert_match = true;
