@@ -91,6 +91,12 @@ base::Result<LowLevelArgs> parse_args(const std::vector<std::string>& cli_args, 
   all.insert(all.end(), cli_args.begin(), cli_args.end());
   LowLevelArgs second;
   if (auto r = parse_into(std::move(all), second); !r) return std::unexpected(std::move(r.error()));
+  // A help or version request can only have come from the file. Acting on it would make
+  // every run print help, so it is dropped.
+  if (second.special) {
+    VLK_DEBUG("vlk::flags::parse", "ignoring a help or version request from the configuration file");
+    second.special.reset();
+  }
   if (hooks.configure) hooks.configure(second);
   return second;
 }

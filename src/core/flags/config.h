@@ -45,7 +45,8 @@ struct ParseHooks {
 
 // Parses the command line; unless it asks for a special mode or --no-config, reads the
 // configuration file and, when that yields arguments, parses them followed by the
-// command line into a fresh record.
+// command line into a fresh record. A help or version request that only the file makes
+// is dropped.
 base::Result<LowLevelArgs> parse_args(const std::vector<std::string>& cli_args, const ParseHooks& hooks);
 
 }  // namespace vlk::flags

@@ -142,6 +142,14 @@ TEST_F(ConfigFile, MissingEmptyOrCommentOnlyFileGivesNoArguments) {
   EXPECT_EQ(messages_[0], "failed to read the file specified in VELKIN_CONFIG_PATH: Is a directory (os error 21)");
 }
 
+TEST_F(ConfigFile, HelpOrVersionFromTheFileIsIgnored) {
+  write("--help\n-V\n--pcre2-version\n");
+  auto a = parse({"foo"});
+  ASSERT_TRUE(a);
+  EXPECT_FALSE(a->special.has_value());
+  EXPECT_EQ(a->positional, (Strings{"foo"}));
+}
+
 TEST_F(ConfigFile, CommandLineErrorStopsBeforeTheFile) {
   write("--hidden\n");
   auto a = parse({"--zzzzzz"});
