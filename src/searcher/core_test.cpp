@@ -96,9 +96,8 @@ std::string search_rolling(const SearcherView& view, const M& matcher, std::stri
   config.capacity = capacity;
   config.binary_detection = view.binary_detection;
   config.line_term = view.line_terminator.byte();
-  auto line_buffer = LineBuffer::create(config);
-  EXPECT_TRUE(line_buffer.has_value());
-  LineBufferReader rdr(ChunkReader{input, chunk}, *line_buffer);
+  LineBuffer line_buffer(config);
+  LineBufferReader rdr(ChunkReader{input, chunk}, line_buffer);
   SearchCore<M, RecordingSink> core(view, matcher, sink, /*check_binary=*/false);
   if (auto r = sink.on_search_start(view); r.is_error()) return outcome(r);
   bool told = false;
@@ -231,6 +230,8 @@ struct EventCase {
   int fast_end_line = -1;
 };
 
+void PrintTo(const EventCase& c, std::ostream* os) { *os << c.name; }
+
 const std::vector<EventCase>& event_cases() {
   static const std::vector<EventCase> cases = {
       {"matches", numbered(5, {2, 4}), {}, "m2 m4"},
@@ -272,6 +273,9 @@ const std::vector<EventCase>& event_cases() {
       {"stop on nonmatch", numbered(4, {1, 2, 4}), O().stop_on_nonmatch(true), "m1 m2", nullptr, 4},
       {"stop on nonmatch with after", numbered(4, {1, 2, 4}), O().stop_on_nonmatch(true).after(1),
        "m1 m2 a3", nullptr, 4},
+      // The first line after the run that does not count stops the search, on every path.
+      {"inverted stop on nonmatch with after", numbered(5, {3, 4}),
+       O().invert(true).stop_on_nonmatch(true).after(1), "m1 m2 a3", nullptr, 4},
       {"stop on nonmatch before the first match", numbered(4, {3, 4}), O().stop_on_nonmatch(true),
        "m3 m4"},
   };
