@@ -685,6 +685,23 @@ TEST(SearchCoreTest, BinaryDetectionInReportedLines) {
   }
 }
 
+TEST(SearchCoreTest, BinaryCheckOfAnEmptyRange) {
+  RecordingSink sink;
+  const auto matcher = slow_matcher("X");
+  SearchCore<SubstringMatcher, RecordingSink> core(view_of(O().binary(BinaryDetection::quit(0))),
+                                                   matcher, sink, true);
+  EXPECT_TRUE(core.detect_binary(std::string_view(), 0, 0).is_go_on());
+  EXPECT_TRUE(core.detect_binary(std::string_view("a\0", 2), 1, 1).is_go_on());
+  EXPECT_FALSE(core.binary_offset());
+  EXPECT_TRUE(core.search_lines(std::string_view()).is_go_on());
+  EXPECT_TRUE(sink.events.empty());
+  // Found once, then every later check answers from the record under Quit.
+  EXPECT_TRUE(core.detect_binary(std::string_view("a\0", 2), 0, 2).is_stop());
+  EXPECT_TRUE(core.detect_binary(std::string_view("bb", 2), 0, 2).is_stop());
+  EXPECT_EQ(core.binary_offset(), 1u);
+  EXPECT_EQ(sink.events, std::vector<std::string>{"binary 1"});
+}
+
 TEST(SearchCoreTest, QuitInContextLines) {
   const std::string nul("\0", 1);
   // A NUL in an after-context line: the line is not reported and the search stops.
