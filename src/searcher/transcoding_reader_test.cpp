@@ -112,6 +112,8 @@ std::vector<Case> cases() {
       {"iso-8859-2", "iso-8859-2", true, "\xA1\xB1", "\xC4\x84\xC4\x85"},
       {"windows-1253 hole", "windows-1253", true, "\xAA" "a", kFffd + "a"},
       {"KOI8-U", "koi8-u", true, "\xC1\xAE", "\xD0\xB0\xD1\x9E"},
+      {"x-mac-cyrillic euro and ghe", "x-mac-ukrainian", true, "\xFF\xA2", "\xE2\x82\xAC\xD2\x90"},
+      {"windows-1255 holam haser", "windows-1255", true, "\xCA", "\xD6\xBA"},
       {"x-user-defined", "x-user-defined", true, "a\x80\xFF", "a\xEF\x9E\x80\xEF\x9F\xBF"},
       {"Shift_JIS", "shift_jis", true, "\x82\xA0\x88\x9F" "a", "\xE3\x81\x82\xE4\xBA\x9C" "a"},
       {"Shift_JIS bad trail byte", "shift_jis", true, "\x82\x20" "b", kFffd + " b"},
@@ -120,6 +122,8 @@ std::vector<Case> cases() {
       {"ISO-2022-JP", "iso-2022-jp", true, "\x1B$B$\"\x1B(Bx", "\xE3\x81\x82x"},
       {"GBK", "gbk", true, "\xC4\xE3\xBA\xC3", "\xE4\xBD\xA0\xE5\xA5\xBD"},
       {"gb18030 four bytes", "gb18030", true, "\x81\x30\x81\x30", "\xC2\x80"},
+      {"gbk 0x80 is the euro sign", "gbk", true, "\x80" "a", "\xE2\x82\xAC" "a"},
+      {"Shift_JIS 0x80 stands for itself", "sjis", true, "\x80\xA0", "\xC2\x80" + kFffd},
       {"Big5", "big5", true, "\xA4\xA4", "\xE4\xB8\xAD"},
       {"EUC-KR", "euc-kr", true, "\xB0\xA1", "\xEA\xB0\x80"},
   };
