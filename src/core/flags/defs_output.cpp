@@ -3,6 +3,7 @@
 #include "base/str_cat.h"
 #include "cli/escape.h"
 #include "core/flags/flag_def.h"
+#include "core/flags/printer_checks.h"
 
 namespace vlk::flags {
 
@@ -194,8 +195,7 @@ The defaults are cyan paths, green line numbers and bold red matches.
 )";
   static base::Result<void> apply(const FlagValue& v, LowLevelArgs& a) {
     VLK_FLAG_TRY(text, flag_value_to_text(v));
-    // TODO(printer): parse with ColorSpecRule::parse and keep the rule, so that a bad rule
-    // fails here with its message.
+    if (auto r = check_color_rule(text); !r) return r;
     a.colors.push_back(std::string(text));
     return {};
   }
@@ -358,17 +358,13 @@ removes an earlier one.
   }
 };
 
-// The hyperlink alias names in listing order.
-// TODO(printer): take them from the hyperlink alias table (sorted_hyperlink_alias_names).
-constexpr std::string_view kHyperlinkAliases[] = {"default", "none", "file", "grep+", "kitty", "macvim",
-                                                 "textmate", "vscode", "vscode-insiders", "vscodium"};
-
 struct HyperlinkFormat {
   static constexpr int index = 35;
   static constexpr std::string_view debug_name = "HyperlinkFormat", long_name = "hyperlink-format";
   static constexpr std::string_view value_name = "FORMAT";
   static constexpr HC category = HC::Output;
-  static constexpr std::span<const std::string_view> choices() { return kHyperlinkAliases; }
+  // TODO(printer): sorted_hyperlink_alias_names of the hyperlink alias table.
+  static std::span<const std::string_view> choices() { return hyperlink_alias_names(); }
   static constexpr std::string_view brief = "Set the format of hyperlinks.";
   static std::string_view description() {
     static const std::string text = [] {
@@ -377,10 +373,11 @@ Set the format of the terminal hyperlinks that velkin writes around file
 paths, so that clicking a path opens the file. A format is a template or the
 name of one of the built-in formats:
 )";
-      for (std::size_t i = 0; i < std::size(kHyperlinkAliases); i++) {
+      auto names = hyperlink_alias_names();
+      for (std::size_t i = 0; i < names.size(); i++) {
         s += "\\fB";
-        s += kHyperlinkAliases[i];
-        s += i + 1 < std::size(kHyperlinkAliases) ? "\\fP, " : "\\fP.";
+        s += names[i];
+        s += i + 1 < names.size() ? "\\fP, " : "\\fP.";
       }
       s += R"(
 .sp
@@ -405,8 +402,8 @@ format \fBnone\fP, or an empty value, turns them off, which is the default.
   }
   static base::Result<void> apply(const FlagValue& v, LowLevelArgs& a) {
     VLK_FLAG_TRY(text, flag_value_to_text(v));
-    // TODO(printer): parse with HyperlinkTemplate::parse (aliases resolved there) and fail
-    // with context_invalid_hyperlink_format over its error.
+    if (auto r = check_hyperlink_format(text); !r)
+      return std::unexpected(context_invalid_hyperlink_format(std::move(r.error())));
     a.hyperlink_format = std::string(text);
     return {};
   }

@@ -97,6 +97,12 @@ TEST(Parse, Errors) {
        "ERROR error parsing flag --path-separator: A path separator must be exactly one byte, but the given "
        "separator is 2 bytes: //\nIn some shells on Windows '/' is automatically expanded. Use '//' instead."},
       {{"-e", "a\xFF"}, "ERROR error parsing flag -e: value is not valid UTF-8"},
+      {{"--colors", "path:fg"},
+       "ERROR error parsing flag --colors: invalid color spec format: 'path:fg'. Valid format is "
+       "'(path|line|column|match|highlight):(fg|bg|style):(value)'."},
+      {{"--hyperlink-format", "x://{paht}"},
+       "ERROR error parsing flag --hyperlink-format: invalid hyperlink format: invalid hyperlink format variable: "
+       "'paht', choose from: path, line, column, host, wslprefix"},
       {{"--context-separator", "\xFF"},
        "ERROR error parsing flag --context-separator: separator must be valid UTF-8 (use escape sequences to "
        "provide a separator that is not valid UTF-8)"},
