@@ -1,6 +1,7 @@
 // The flags of the categories "input" and "search": patterns, preprocessing and how
 // patterns match.
 #include "base/str_cat.h"
+#include "core/flags/encoding_label.h"
 #include "core/flags/flag_def.h"
 
 namespace vlk::flags {
@@ -288,9 +289,8 @@ via the \flag-negate{encoding} flag.
     } else if (text == "none") {
       a.encoding = EncodingSetting{EncodingSetting::Kind::Disabled, {}};
     } else {
-      // TODO(searcher-inputs): look the label up with TextEncoding::from_label and fail
-      // with its UnknownEncoding error.
-      a.encoding = EncodingSetting{EncodingSetting::Kind::Named, std::string(text)};
+      VLK_FLAG_TRY(name, encoding_for_label(text));
+      a.encoding = EncodingSetting{EncodingSetting::Kind::Named, std::string(name)};
     }
     return {};
   }

@@ -64,11 +64,11 @@ struct ContextSetting {
 };
 
 // TODO(searcher-inputs): Named should carry the searcher's TextEncoding once its label
-// lookup exists; until then the label is kept as given.
+// lookup exists; until then the encoding's canonical name is kept.
 struct EncodingSetting {
   enum class Kind : uint8_t { Auto, Named, Disabled };
   Kind kind = Kind::Auto;
-  std::string label;  // for Named
+  std::string label;  // for Named: the canonical name, e.g. "UTF-16LE"
 };
 
 enum class BinarySetting : uint8_t { Auto, SearchBinary, TreatAsText };
