@@ -178,9 +178,9 @@ of \fBpath\fP, \fBline\fP, \fBcolumn\fP, \fBmatch\fP or \fBhighlight\fP (the
 non-matching parts of a matching line). \fIATTRIBUTE\fP is \fBfg\fP, \fBbg\fP
 or \fBstyle\fP. The value of \fBfg\fP and \fBbg\fP is a colour: one of
 \fBblack\fP, \fBblue\fP, \fBgreen\fP, \fBred\fP, \fBcyan\fP, \fBmagenta\fP,
-\fByellow\fP and \fBwhite\fP, an ANSI 256-colour number such as \fB0x10\fP or
-\fB16\fP, or an RGB triple such as \fB0,128,255\fP. The value of \fBstyle\fP
-is one of \fBbold\fP, \fBnobold\fP, \fBintense\fP, \fBnointense\fP,
+\fByellow\fP and \fBwhite\fP, an ANSI 256-colour number such as
+\fB0x10\fP or \fB16\fP, or an RGB triple such as \fB0,128,255\fP. The value of
+\fBstyle\fP is one of \fBbold\fP, \fBnobold\fP, \fBintense\fP, \fBnointense\fP,
 \fBunderline\fP, \fBnounderline\fP, \fBitalic\fP and \fBnoitalic\fP.
 .sp
 The rule \fITYPE\fP:none clears every colour and style of \fITYPE\fP, which

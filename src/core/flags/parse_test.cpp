@@ -79,6 +79,7 @@ TEST(Parse, Errors) {
       {{"--zzzzzz"}, "ERROR unrecognized flag --zzzzzz"},
       {{"-\xC3\xA9"}, "ERROR unrecognized flag -\xC3\xA9"},
       {{"-h", "-Y"}, "ERROR unrecognized flag -Y"},
+      {{"-\xFF"}, "ERROR unrecognized flag -\xEF\xBF\xBD"},
       {{"-Y", "-h"}, "ERROR unrecognized flag -Y"},
       {{"-m", "x", "--zzzzzz"}, "ERROR error parsing flag -m: value is not a valid number: invalid digit found in string"},
       {{"--max-count="},
