@@ -138,7 +138,7 @@ don't need preprocessing. For example, given the following shell script,
 .sp
 .EX
     #!/bin/sh
-    pdftotext "$1" -
+    pdftotext "$1" \-
 .EE
 .sp
 then it is possible to use \fB\-\-pre\fP \fIpre-pdftotext\fP

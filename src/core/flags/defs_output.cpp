@@ -344,9 +344,10 @@ struct HostnameBin {
   static constexpr std::string_view brief = "Run a program to get this system's hostname.";
   static constexpr std::string_view doc = R"(
 A program that prints this system's host name, for the \fB{host}\fP variable
-of \flag{hyperlink-format}. It is run once, without arguments, and the first
-thing it prints, trimmed of white space, is the host name. When the program
-fails or prints nothing, the host name that the system reports is used.
+of \flag{hyperlink-format}. It is run once, without arguments, and its
+output, trimmed of white space at both ends, is the host name. When the
+program cannot be run, fails or prints nothing, the host name that the system
+reports is used.
 .sp
 The program is only run when a hyperlink format is set. An empty value
 removes an earlier one.
