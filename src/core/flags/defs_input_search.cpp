@@ -1,7 +1,6 @@
 // The flags of the categories "input" and "search": patterns, preprocessing and how
 // patterns match.
 #include "base/str_cat.h"
-#include "core/flags/encoding_label.h"
 #include "core/flags/flag_def.h"
 
 namespace vlk::flags {
@@ -287,10 +286,12 @@ via the \flag-negate{encoding} flag.
     if (text == "auto") {
       a.encoding = EncodingSetting{};
     } else if (text == "none") {
-      a.encoding = EncodingSetting{EncodingSetting::Kind::Disabled, {}};
+      a.encoding = EncodingSetting{};
+      a.encoding.kind = EncodingSetting::Kind::Disabled;
     } else {
-      VLK_FLAG_TRY(name, encoding_for_label(text));
-      a.encoding = EncodingSetting{EncodingSetting::Kind::Named, std::string(name)};
+      auto encoding = quenn_searcher::TextEncoding::from_label(text);
+      if (!encoding) return std::unexpected(base::Error::msg(encoding.error().display()));
+      a.encoding = EncodingSetting{EncodingSetting::Kind::Named, *encoding};
     }
     return {};
   }

@@ -3,7 +3,6 @@
 #include "base/str_cat.h"
 #include "cli/escape.h"
 #include "core/flags/flag_def.h"
-#include "core/flags/printer_checks.h"
 
 namespace vlk::flags {
 
@@ -195,8 +194,9 @@ The defaults are cyan paths, green line numbers and bold red matches.
 )";
   static base::Result<void> apply(const FlagValue& v, LowLevelArgs& a) {
     VLK_FLAG_TRY(text, flag_value_to_text(v));
-    if (auto r = check_color_rule(text); !r) return r;
-    a.colors.push_back(std::string(text));
+    auto rule = quenn_printer::ColorSpecRule::parse(text);
+    if (!rule) return std::unexpected(base::Error::msg(rule.error().message()));
+    a.colors.push_back(*rule);
     return {};
   }
 };
@@ -359,13 +359,23 @@ removes an earlier one.
   }
 };
 
+// The alias names in listing order, computed once.
+std::span<const std::string_view> sorted_hyperlink_alias_names() {
+  static const std::vector<std::string_view> names = [] {
+    std::vector<std::string_view> out;
+    for (const auto& alias : quenn_printer::sort_aliases_by_priority(quenn_printer::hyperlink_aliases()))
+      out.push_back(alias.name);
+    return out;
+  }();
+  return names;
+}
+
 struct HyperlinkFormat {
   static constexpr int index = 35;
   static constexpr std::string_view debug_name = "HyperlinkFormat", long_name = "hyperlink-format";
   static constexpr std::string_view value_name = "FORMAT";
   static constexpr HC category = HC::Output;
-  // TODO(printer): sorted_hyperlink_alias_names of the hyperlink alias table.
-  static std::span<const std::string_view> choices() { return hyperlink_alias_names(); }
+  static std::span<const std::string_view> choices() { return sorted_hyperlink_alias_names(); }
   static constexpr std::string_view brief = "Set the format of hyperlinks.";
   static std::string_view description() {
     static const std::string text = [] {
@@ -374,7 +384,7 @@ Set the format of the terminal hyperlinks that velkin writes around file
 paths, so that clicking a path opens the file. A format is a template or the
 name of one of the built-in formats:
 )";
-      auto names = hyperlink_alias_names();
+      auto names = sorted_hyperlink_alias_names();
       for (std::size_t i = 0; i < names.size(); i++) {
         s += "\\fB";
         s += names[i];
@@ -403,9 +413,9 @@ format \fBnone\fP, or an empty value, turns them off, which is the default.
   }
   static base::Result<void> apply(const FlagValue& v, LowLevelArgs& a) {
     VLK_FLAG_TRY(text, flag_value_to_text(v));
-    if (auto r = check_hyperlink_format(text); !r)
-      return std::unexpected(context_invalid_hyperlink_format(std::move(r.error())));
-    a.hyperlink_format = std::string(text);
+    auto format = quenn_printer::HyperlinkTemplate::parse(text);
+    if (!format) return std::unexpected(context_invalid_hyperlink_format(base::Error::msg(format.error().message())));
+    a.hyperlink_format = std::move(*format);
     return {};
   }
 };

@@ -1,6 +1,5 @@
 // Tests of the searcher settings derived from the arguments.
-#include "core/flags/search_settings.h"
-
+#include "core/flags/make_searcher.h"
 
 #include <gtest/gtest.h>
 
@@ -9,18 +8,18 @@
 namespace vlk::flags {
 namespace {
 
-SearcherSettings settings(const std::vector<std::string>& args) {
+quenn_searcher::SearcherConfig config(const std::vector<std::string>& args) {
   LowLevelArgs low;
   EXPECT_TRUE(parse_into(args, low));
   HiArgsEnv env = HiArgsEnv::system();
   env.stdout_is_terminal = [] { return false; };
   env.is_readable_stdin = [] { return false; };
   auto h = HighLevelArgs::from_low_level(std::move(low), env);
-  EXPECT_TRUE(h.has_value());
-  return searcher_settings(*h);
+  EXPECT_TRUE(h.has_value()) << h.error().display();
+  return searcher_builder(*h).config();
 }
 
-TEST(SearcherSettings, Context) {
+TEST(MakeSearcher, Context) {
   struct Case {
     std::vector<std::string> args;
     bool passthru;
@@ -40,24 +39,32 @@ TEST(SearcherSettings, Context) {
       {{"-q", "-A2", "x"}, false, 0, 0},
   };
   for (const auto& c : cases) {
-    SearcherSettings s = settings(c.args);
+    auto s = config(c.args);
     EXPECT_EQ(s.passthru, c.passthru) << testing::PrintToString(c.args);
     EXPECT_EQ(s.before_context, c.before) << testing::PrintToString(c.args);
     EXPECT_EQ(s.after_context, c.after) << testing::PrintToString(c.args);
   }
 }
 
-TEST(SearcherSettings, TerminatorAndEncoding) {
-  SearcherSettings s = settings({"--crlf", "--null-data", "x"});
-  EXPECT_FALSE(s.crlf);
-  EXPECT_EQ(s.line_terminator, '\0');
-  s = settings({"--null-data", "--crlf", "x"});
-  EXPECT_TRUE(s.crlf);
-  EXPECT_FALSE(settings({"-E", "none", "x"}).detect_bom);
-  s = settings({"-E", "sjis", "x"});
+TEST(MakeSearcher, TerminatorEncodingAndLimits) {
+  using quenn_matcher::LineTerminator;
+  EXPECT_EQ(config({"--crlf", "--null-data", "x"}).line_terminator, LineTerminator::of_byte(0));
+  EXPECT_EQ(config({"--null-data", "--crlf", "x"}).line_terminator, LineTerminator::crlf());
+  EXPECT_EQ(config({"x"}).line_terminator, LineTerminator::of_byte('\n'));
+  EXPECT_FALSE(config({"-E", "none", "x"}).detect_bom);
+  auto s = config({"-E", "sjis", "x"});
   EXPECT_TRUE(s.detect_bom);
-  EXPECT_EQ(s.encoding, "Shift_JIS");
-  EXPECT_EQ(settings({"-m", "3", "x"}).max_count, 3u);
+  ASSERT_TRUE(s.encoding.has_value());
+  EXPECT_EQ(s.encoding->name(), "Shift_JIS");
+  s = config({"-m", "3", "-v", "-U", "x"});
+  EXPECT_EQ(s.max_count, 3u);
+  EXPECT_TRUE(s.invert_match);
+  EXPECT_TRUE(s.multi_line);
+  EXPECT_FALSE(s.line_number);  // output to a pipe
+  EXPECT_TRUE(config({"-n", "x"}).line_number);
+  EXPECT_TRUE(config({"--stop-on-nonmatch", "x"}).stop_on_nonmatch);
+  EXPECT_TRUE(config({"x"}).binary_detection.is_none());
+  EXPECT_FALSE(config({"x"}).allocation_limit.has_value());
 }
 
 }  // namespace
