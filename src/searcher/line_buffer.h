@@ -56,6 +56,11 @@ ConvertResult convert_binary_bytes(std::span<char> span, uint8_t binary, uint8_t
 class LineBuffer {
  public:
   explicit LineBuffer(const LineBufferConfig& config) : config_(config) {}
+  // The same as the constructor, for callers written when building could fail; it no
+  // longer can.
+  static base::Result<LineBuffer> create(const LineBufferConfig& config) {
+    return LineBuffer(config);
+  }
 
   // A clone (for another worker) has the same settings and storage of its own.
   LineBuffer(const LineBuffer& other) : config_(other.config_) {}
@@ -86,8 +91,11 @@ class LineBuffer {
   // Absolute offset of the first binary byte found since clear().
   std::optional<uint64_t> binary_offset() const { return binary_offset_; }
 
-  // The storage's current size (capacity once a fill has allocated it).
-  std::size_t storage_size() const { return size_; }
+  // The storage's size: capacity until a line outgrows it. (Until the first fill it is
+  // not allocated yet.)
+  std::size_t storage_size() const {
+    return data_ ? size_ : static_cast<std::size_t>(config_.capacity);
+  }
 
   // Rolls, reads and detects binary data until at least one new complete line is in
   // buffer() or the input ended. True when buffer() is not empty afterwards.

@@ -131,7 +131,7 @@ TEST(LineBufferTest, StorageGrowsByTripling) {
   EXPECT_EQ(again.absolute_offset(), 0u);
   // A clone for another worker starts afresh with the same settings.
   LineBuffer clone = buffer;
-  EXPECT_EQ(clone.storage_size(), 0u);
+  EXPECT_EQ(clone.storage_size(), kDefaultBufferCapacity);
   EXPECT_EQ(clone.config().capacity, kDefaultBufferCapacity);
   LineBufferReader cloned(ScriptedReader{"b\n", 10}, clone);
   ASSERT_TRUE(*cloned.fill());
