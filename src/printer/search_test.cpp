@@ -78,3 +78,63 @@ TEST(PrinterSearch, SummaryCountsAndJsonStats) {
 
 }  // namespace
 }  // namespace quenn_printer
+
+namespace quenn_printer {
+namespace {
+
+// Every combination of the layout settings over awkward inputs, through the real searcher:
+// nothing may fail, and without colour the bytes counted are exactly the bytes written.
+TEST(PrinterSearch, SettingCombinationsStayConsistent) {
+  const std::string_view texts[] = {
+      "  xx a\nbxb\n\n x\r\nlast x", std::string_view("x\0y\nxx\n", 7), "\xC3\xA9x\xCC\x81xx\n\txx\n"};
+  const std::vector<std::string> needle_sets[] = {{"x"}, {"x\nb", "x"}, {""}, {"xx", "x"}};
+  int runs = 0;
+  for (int bits = 0; bits < (1 << 9); ++bits) {
+    auto on = [&](int i) { return (bits >> i & 1) != 0; };
+    for (int limit = 0; limit < 3; ++limit) {
+      StandardPrinterBuilder b;
+      b.stats(true).only_matching(on(0)).line_per_match(on(1)).line_per_match_first_only(on(2)).column(on(3))
+          .byte_offset(on(3)).trim(on(4)).heading(on(5)).max_columns_preview(on(6));
+      if (limit == 1) b.max_columns(0);
+      if (limit == 2) b.max_columns(3);
+      if (on(7)) b.replacement("[$0]");
+      const bool ansi = on(8);
+      if (ansi) b.colors(OutputColors::merge({}));
+      for (bool multi : {false, true}) {
+        for (bool invert : {false, true}) {
+          auto searcher = SearcherBuilder()
+                              .line_number(true)
+                              .multi_line(multi)
+                              .invert_match(invert)
+                              .before_context(1)
+                              .binary_detection(BinaryDetection::convert(0))
+                              .build();
+          for (const auto& needles : needle_sets) {
+            quenn_matcher::testing::SubstringMatcherConfig cfg;
+            cfg.needles = needles;
+            SubstringMatcher matcher(cfg);
+            auto printer = b.build(base::ColorBuffer(ansi));
+            for (std::string_view text : texts) {
+              auto sink = printer.sink_for_path(matcher, "d/f");
+              auto r = searcher.search_slice(matcher, text, sink);
+              ASSERT_TRUE(r) << r.error().display();
+              const uint64_t printed = sink.stats()->bytes_printed();
+              const uint64_t written = printer.writer().bytes().size();
+              if (!ansi) {
+                ASSERT_EQ(printed, written) << bits << " " << limit << " " << multi << invert;
+              } else {
+                ASSERT_LE(printed, written);
+              }
+              printer.writer().clear();
+              ++runs;
+            }
+          }
+        }
+      }
+    }
+  }
+  EXPECT_EQ(runs, 512 * 3 * 2 * 2 * 4 * 3);
+}
+
+}  // namespace
+}  // namespace quenn_printer
