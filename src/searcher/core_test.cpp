@@ -742,6 +742,13 @@ TEST(SearchCoreTest, ConvertedBinaryDataStillDeliversTheFirstMatch) {
       ASSERT_GE(sink.events.size(), 4u);
       EXPECT_EQ(sink.events[1], "binary 1");
       EXPECT_EQ(sink.events[sink.events.size() - 2], R"(match 3@7 "X3\n")");
+      // Read as a stream, the NUL becomes a line end first; the match is still delivered.
+      RecordingSink rolled;
+      rolled.stop_at_match_after_binary = true;
+      EXPECT_EQ(search_rolling(view_of(o), matcher, input, rolled, 65536, 65536), "stop");
+      ASSERT_GE(rolled.events.size(), 4u);
+      EXPECT_EQ(rolled.events[1], "binary 1");
+      EXPECT_EQ(rolled.events[rolled.events.size() - 2], R"(match 4@7 "X3\n")");
     }
   }
 }
