@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <cstdlib>
 
+#include "base/messages.h"
 #include "base/str_cat.h"
 
 namespace base {
@@ -197,11 +198,6 @@ Result<std::size_t> FdOutput::write(std::string_view bytes) {
   ssize_t n = ::write(fd_, bytes.data(), bytes.size());
   if (n < 0) return std::unexpected(Error::io(errno));
   return static_cast<std::size_t>(n);
-}
-
-std::recursive_mutex& stdout_lock() {
-  static std::recursive_mutex lock;
-  return lock;
 }
 
 BufferWriter::BufferWriter(int fd, ColorChoice choice, std::optional<std::string> separator)
