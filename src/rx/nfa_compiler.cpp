@@ -45,8 +45,9 @@ class Compiler {
       case HirKind::Codepoints: return codepoint_class(h.codepoints());
       case HirKind::Look: {
         StateId end = b_.add_empty();
-        Look l = opt_.reverse ? look_reversed(h.look()) : h.look();
-        return Frag{b_.add_look(l, end), end};
+        // Assertions keep their forward meaning: whoever runs a reversed program tests
+        // them with the bytes on both sides of the position, as a forward search would.
+        return Frag{b_.add_look(h.look(), end), end};
       }
       case HirKind::Capture: {
         const Capture& cap = h.capture();

@@ -2,6 +2,8 @@
 // non-word character so that arbitrary bytes behave predictably.
 #include "rx/nfa_look.h"
 
+#include "rx/unicode/properties.h"
+
 
 namespace rx {
 
@@ -9,14 +11,9 @@ bool is_word_byte(uint8_t b) {
   return (b >= '0' && b <= '9') || (b >= 'A' && b <= 'Z') || (b >= 'a' && b <= 'z') || b == '_';
 }
 
-namespace {
-// Stand-in until the generated word table is wired in.
-bool unicode_is_word(uint32_t cp) { return cp >= 0xC0 && cp != 0xD7 && cp != 0xF7 && cp < 0x2000; }
-}  // namespace
-
 bool is_word_codepoint(uint32_t cp) {
   if (cp < 0x80) return is_word_byte(static_cast<uint8_t>(cp));
-  return unicode_is_word(cp);
+  return unicode::is_word_char(static_cast<char32_t>(cp));
 }
 
 bool decode_utf8_at(const uint8_t* p, size_t n, uint32_t& cp) {

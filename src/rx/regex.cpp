@@ -11,6 +11,8 @@ namespace rx {
 std::unique_ptr<RegexCache> Program::new_cache() const {
   auto c = std::make_unique<RegexCache>();
   if (pikevm) pikevm->init_cache(c->pike);
+  if (dfa_forward) dfa_forward->init_cache(c->forward);
+  if (dfa_reverse) dfa_reverse->init_cache(c->reverse);
   c->slots.assign(2 * group_count, Captures::kNone);
   return c;
 }
@@ -97,6 +99,15 @@ std::expected<Regex, CompileError> Regex::compile(const Hir& tree, const RegexCo
   if (!fwd) return std::unexpected(fwd.error());
   prog->forward = std::move(*fwd);
   prog->pikevm.emplace(&prog->forward);
+  if (config.use_backtrack) prog->backtrack.emplace(&prog->forward);
+  if (config.use_dfa) {
+    nopt.reverse = true;
+    auto rev = compile_nfa(tree, nopt);
+    if (!rev) return std::unexpected(rev.error());
+    prog->reverse = std::move(*rev);
+    prog->dfa_forward.emplace(&prog->forward, LazyDfa::Semantics::LeftmostFirst, config.dfa_size_limit / 2);
+    prog->dfa_reverse.emplace(&prog->reverse, LazyDfa::Semantics::All, config.dfa_size_limit / 2);
+  }
   prog->strategy = Program::Strategy::Core;
   return Regex(std::shared_ptr<const Program>(std::move(prog)));
 }
@@ -129,6 +140,29 @@ std::optional<prefilter::LiteralMatch> literal_search(const Program& p, const In
   if (in.anchored) return p.literals->find_anchored(in.haystack, in.start, in.end);
   return p.literals->find(in.haystack, in.start, in.end);
 }
+
+const prefilter::LiteralSearcher* prefilter_of(const Program& p) { return p.literals ? &*p.literals : nullptr; }
+
+// The leftmost-first match by the DFAs; none when they gave up (the caller falls back).
+std::optional<std::optional<Match>> dfa_find(const Program& p, RegexCache& c, const Input& in) {
+  auto fwd = p.dfa_forward->search_forward(c.forward, in, prefilter_of(p));
+  if (fwd.outcome == LazyDfa::Outcome::Quit) return std::nullopt;
+  if (fwd.outcome == LazyDfa::Outcome::NoMatch) return std::optional<Match>();
+  if (in.anchored) return std::optional<Match>(Match{in.start, fwd.pos, 0});
+  Input rin(in.haystack, in.start, fwd.pos);
+  rin.anchored = true;
+  auto rev = p.dfa_reverse->search_reverse(c.reverse, rin);
+  if (rev.outcome != LazyDfa::Outcome::Match) return std::nullopt;
+  return std::optional<Match>(Match{rev.pos, fwd.pos, 0});
+}
+
+std::optional<Match> pike_find(const Program& p, RegexCache& c, const Input& in) {
+  size_t slots[2];
+  auto hm = p.pikevm->search(c.pike, in, slots, 2, prefilter_of(p));
+  if (!hm) return std::nullopt;
+  return Match{slots[0], slots[1], hm->pattern};
+}
+
 }  // namespace
 
 std::optional<Match> Regex::find(const Input& input) const {
@@ -140,10 +174,10 @@ std::optional<Match> Regex::find(const Input& input) const {
     return Match{m->start, m->end, 0};
   }
   auto cache = pool_->get();
-  size_t slots[2];
-  auto hm = p.pikevm->search(cache->pike, input, slots, 2, p.literals ? &*p.literals : nullptr);
-  if (!hm) return std::nullopt;
-  return Match{slots[0], slots[1], hm->pattern};
+  if (p.dfa_forward) {
+    if (auto m = dfa_find(p, *cache, input)) return *m;
+  }
+  return pike_find(p, *cache, input);
 }
 
 std::optional<size_t> Regex::find_end(const Input& input) const {
@@ -155,7 +189,12 @@ std::optional<size_t> Regex::find_end(const Input& input) const {
     return m->end;
   }
   auto cache = pool_->get();
-  auto hm = p.pikevm->search(cache->pike, input, nullptr, 0, p.literals ? &*p.literals : nullptr);
+  if (p.dfa_forward) {
+    auto fwd = p.dfa_forward->search_forward(cache->forward, input, prefilter_of(p));
+    if (fwd.outcome == LazyDfa::Outcome::Match) return fwd.pos;
+    if (fwd.outcome == LazyDfa::Outcome::NoMatch) return std::nullopt;
+  }
+  auto hm = p.pikevm->search(cache->pike, input, nullptr, 0, prefilter_of(p));
   if (!hm) return std::nullopt;
   return hm->end;
 }
@@ -180,8 +219,25 @@ bool Regex::captures(const Input& input, Captures& caps) const {
     return true;
   }
   auto cache = pool_->get();
-  auto hm = p.pikevm->search(cache->pike, input, caps.slots().data(), caps.slots().size(),
-                             p.literals ? &*p.literals : nullptr);
+  auto& slots = caps.slots();
+  std::optional<HalfMatch> hm;
+  std::optional<std::optional<Match>> located;
+  if (p.dfa_forward) located = dfa_find(p, *cache, input);
+  if (located && !*located) return false;
+  if (located) {
+    // Only the groups are left to find, in the exact span of the match.
+    Input exact(input.haystack, (*located)->start, (*located)->end);
+    exact.anchored = true;
+    if (p.backtrack && p.backtrack->can_search(exact)) {
+      hm = p.backtrack->search(cache->backtrack, exact, slots.data(), slots.size());
+    } else {
+      hm = p.pikevm->search(cache->pike, exact, slots.data(), slots.size());
+    }
+  } else if (p.backtrack && p.backtrack->can_search(input)) {
+    hm = p.backtrack->search(cache->backtrack, input, slots.data(), slots.size());
+  } else {
+    hm = p.pikevm->search(cache->pike, input, slots.data(), slots.size(), prefilter_of(p));
+  }
   if (!hm) {
     caps.clear();
     return false;

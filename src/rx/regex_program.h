@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "rx/backtrack.h"
+#include "rx/dfa.h"
 #include "rx/nfa.h"
 #include "rx/pikevm.h"
 #include "rx/prefilter/literal_searcher.h"
@@ -18,6 +20,8 @@ namespace rx {
 
 struct RegexCache {
   PikeVm::Cache pike;
+  Backtracker::Cache backtrack;
+  LazyDfa::Cache forward, reverse;
   std::vector<size_t> slots;
 };
 
@@ -26,7 +30,10 @@ struct Program {
   RegexConfig config;
   Strategy strategy = Strategy::Core;
   Nfa forward;
+  Nfa reverse;
   std::optional<PikeVm> pikevm;
+  std::optional<Backtracker> backtrack;
+  std::optional<LazyDfa> dfa_forward, dfa_reverse;
   // Literals strategy: the whole regex; Core: candidate starts of matches.
   std::optional<prefilter::LiteralSearcher> literals;
   std::vector<std::optional<std::string>> names;  // by group index
