@@ -1,14 +1,11 @@
 // Version texts: the build's revision, its features, and what the processor offers.
 #include "core/flags/doc/version.h"
 
-#define PCRE2_CODE_UNIT_WIDTH 8
-#include <pcre2.h>
-
 #include <string_view>
 #include <vector>
 
-#include "base/fatal.h"
 #include "build_info.h"
+#include "pcre2/version.h"
 
 namespace vlk::flags {
 
@@ -77,14 +74,13 @@ std::string version_digits() {
 std::string render_short_version() { return "velkin " + version_digits(); }
 
 Pcre2Version render_pcre2_version() {
-  uint32_t jit = 0;
-  if (pcre2_config(PCRE2_CONFIG_JIT, &jit) < 0) base::fatal("failed to query PCRE2 JIT support");
+  quenn_pcre2::Version v = quenn_pcre2::version();
   std::string text = "PCRE2 ";
-  text += std::to_string(PCRE2_MAJOR);
+  text += std::to_string(v.major);
   text += '.';
-  text += std::to_string(PCRE2_MINOR);
+  text += std::to_string(v.minor);
   text += " is available";
-  text += jit != 0 ? " (JIT is available)\n" : " (JIT is unavailable)\n";
+  text += quenn_pcre2::is_jit_available() ? " (JIT is available)\n" : " (JIT is unavailable)\n";
   return {std::move(text), true};
 }
 
