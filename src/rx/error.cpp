@@ -55,6 +55,8 @@ std::string Error::description() const {
     case ErrorKind::InvalidUtf8: return "pattern can match invalid UTF-8";
     case ErrorKind::NonAsciiByteClass:
       return "a non-ASCII character cannot be a member of a byte class (Unicode mode is off)";
+    case ErrorKind::RawByteInUnicodeClass:
+      return "a byte that is not UTF-8 cannot be a class member while Unicode mode is on";
   }
   return "invalid pattern";
 }

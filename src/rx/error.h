@@ -51,6 +51,7 @@ enum class ErrorKind {
   UnicodePropertyValueNotFound,
   InvalidUtf8,
   NonAsciiByteClass,
+  RawByteInUnicodeClass,
 };
 
 struct Error {

@@ -101,22 +101,22 @@ Hir Hir::bytes(ByteClass cls) {
 }
 
 Hir Hir::codepoints(CodepointClass cls) {
+  static const CodepointClass surrogates = CodepointClass::of(0xD800, 0xDFFF);
+  cls.subtract(surrogates);
   auto r = cls.ranges();
-  if (r.size() == 1 && r[0].lo == r[0].hi && !is_surrogate(r[0].lo)) {
+  if (r.size() == 1 && r[0].lo == r[0].hi) {
     std::string s;
     append_utf8(s, r[0].lo);
     return literal(std::move(s));
   }
   Properties p;
-  CodepointClass usable = cls;
-  usable.subtract(CodepointClass::of(0xD800, 0xDFFF));
-  if (usable.empty()) {
+  if (cls.empty()) {
     p.min_len = 1;
     p.max_len = 1;
     p.never_matches = true;
   } else {
-    p.min_len = size_t(utf8_len(usable.ranges().front().lo));
-    p.max_len = size_t(utf8_len(usable.ranges().back().hi));
+    p.min_len = size_t(utf8_len(r.front().lo));
+    p.max_len = size_t(utf8_len(r.back().hi));
   }
   return HirAccess::make(HirKind::Codepoints, p, std::move(cls));
 }

@@ -20,7 +20,8 @@
 //   Empty        matches the empty string everywhere.
 //   Literal      a non-empty byte string, matched byte for byte.
 //   Bytes        a ByteClass: one byte from the class. Empty class: never matches.
-//   Codepoints   a CodepointClass: the UTF-8 encoding of one member.
+//   Codepoints   a CodepointClass: the UTF-8 encoding of one member. Never holds the
+//                surrogates D800-DFFF (the constructor removes them: they have no encoding).
 //   Look         a zero-width assertion (`Look`).
 //   Repetition   min, optional max (none: unbounded), greedy flag, one sub-tree.
 //   Capture      index (1-based, in order of opening parenthesis), optional name, sub-tree.
@@ -186,6 +187,7 @@ class Hir {
   // An empty string gives the empty node.
   static Hir literal(std::string bytes);
   // A one-member class becomes a literal; the empty class is kept (it never matches).
+  // Surrogates are removed from classes of code points.
   static Hir bytes(ByteClass cls);
   static Hir codepoints(CodepointClass cls);
   static Hir look(Look look);

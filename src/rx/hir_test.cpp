@@ -37,8 +37,9 @@ TEST(Hir, AlternationCanonicalForms) {
 TEST(Hir, OneMemberClassIsLiteral) {
   EXPECT_EQ(Hir::bytes(ByteClass::of('q', 'q')).literal(), "q");
   EXPECT_EQ(Hir::codepoints(CodepointClass::of(0xE9, 0xE9)).literal(), "\xC3\xA9");
-  EXPECT_EQ(Hir::codepoints(CodepointClass::of(0xD800, 0xD800)).kind(), HirKind::Codepoints);
   EXPECT_TRUE(Hir::codepoints(CodepointClass::of(0xD800, 0xDFFF)).is_fail());
+  EXPECT_EQ(Hir::codepoints(CodepointClass::of(0xD7FF, 0xE000)).codepoints(),
+            CodepointClass({{0xD7FF, 0xD7FF}, {0xE000, 0xE000}}));
 }
 
 TEST(Hir, Lengths) {

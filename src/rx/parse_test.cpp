@@ -181,7 +181,7 @@ TEST(Parse, MessageShowsPatternAndCaret) {
 // The matcher adds hints by searching messages for these words, so they may appear only
 // in the messages that mean them.
 TEST(Parse, HintWordsOnlyWhereMeant) {
-  for (int k = 0; k <= int(ErrorKind::NonAsciiByteClass); ++k) {
+  for (int k = 0; k <= int(ErrorKind::RawByteInUnicodeClass); ++k) {
     Error e{ErrorKind(k), "x", {0, 1}, std::nullopt, "9"};
     std::string m = e.message();
     EXPECT_EQ(m.find("backreferences") != std::string::npos, e.kind == ErrorKind::Backreference) << m;

@@ -102,6 +102,13 @@ bool is_word_char(char32_t c) {
   return ranges_contain(data::ranges_of(data::kPerlWord), c);
 }
 
+bool is_graphic(char32_t c) {
+  if (c < 0x80) return c > 0x20 && c < 0x7F;
+  static const data::Entry* other = find(data::kGeneralCategory, data::kGeneralCategoryLen, "c");
+  static const data::Entry* separator = find(data::kGeneralCategory, data::kGeneralCategoryLen, "z");
+  return !ranges_contain(data::ranges_of(*other), c) && !ranges_contain(data::ranges_of(*separator), c);
+}
+
 bool is_uppercase(char32_t c) {
   if (c < 0x80) return c >= 'A' && c <= 'Z';
   return ranges_contain(data::ranges_of(data::kUppercase), c);

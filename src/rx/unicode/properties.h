@@ -29,6 +29,10 @@ bool is_word_char(char32_t c);
 // Whether c has the Uppercase property.
 bool is_uppercase(char32_t c);
 
+// Whether c is visible text: not a control, format, unassigned, private-use or surrogate
+// code point, and not a separator. The printer writes other characters as escapes.
+bool is_graphic(char32_t c);
+
 // Membership in sorted, non-overlapping ranges.
 bool ranges_contain(std::span<const CodepointRange> ranges, char32_t c);
 
