@@ -26,8 +26,8 @@ constexpr size_t kMinBytesPerState = 10;
 bool is_unicode_word_look(Look l) { return LookSet::word_unicode_set().contains(l); }
 }  // namespace
 
-LazyDfa::LazyDfa(const Nfa* nfa, Semantics semantics, uint64_t cache_limit)
-    : nfa_(nfa), semantics_(semantics), limit_(cache_limit) {
+LazyDfa::LazyDfa(const Nfa* nfa, Semantics semantics, uint64_t cache_limit, bool tag_starts)
+    : nfa_(nfa), semantics_(semantics), limit_(cache_limit), tag_starts_(tag_starts) {
   uint32_t need = nfa->class_count + 1;
   stride_ = 1;
   shift_ = 0;
@@ -91,6 +91,7 @@ void LazyDfa::clear_cache(Cache& cache) const {
   cache.state_len.clear();
   cache.state_bits.clear();
   cache.state_match.clear();
+  cache.state_start.clear();
   cache.lists.clear();
   cache.index.clear();
   std::memset(cache.starts, 0, sizeof cache.starts);
@@ -102,6 +103,7 @@ void LazyDfa::clear_cache(Cache& cache) const {
     cache.state_len.push_back(0);
     cache.state_bits.push_back(0);
     cache.state_match.push_back(0);
+    cache.state_start.push_back(0);
   }
   ++cache.clears;
 }
@@ -171,6 +173,7 @@ uint32_t LazyDfa::intern(Cache& cache, uint8_t bits, bool match, const std::vect
   cache.lists.insert(cache.lists.end(), list.begin(), list.end());
   cache.state_bits.push_back(bits);
   cache.state_match.push_back(flags);
+  cache.state_start.push_back(0);
   cache.memory += stride_ * 4 + list.size() * sizeof(StateId) * 2 + key.size() + 96;
   return tagged;
 }
@@ -183,6 +186,7 @@ uint32_t LazyDfa::start_state(Cache& cache, bool anchored, uint8_t bits) const {
   closure(cache, anchored || nfa_->reverse ? nfa_->start : nfa_->start_unanchored, kUnknown, cache.next);
   uint32_t s = intern(cache, bits, false, cache.next);
   cache.starts[anchored ? 1 : 0][bits & 63] = s;
+  if (!anchored && !nfa_->reverse && !(s & 1)) cache.state_start[s >> shift_] = 1;
   return s;
 }
 
@@ -254,6 +258,7 @@ uint32_t LazyDfa::compute(Cache& cache, uint32_t from, int byte, uint32_t cls) c
     }
     result = intern(cache, context(byte), match, next);
   }
+  if (tag_starts_ && !(result & 1) && cache.state_start[result >> shift_]) result |= 1;
   // After a clear `from` is gone; the new state stands alone until reached again.
   if (cache.clears == clears_before) cache.trans[(size_t{from} << shift_) + cls] = result;
   return result;
@@ -269,27 +274,34 @@ LazyDfa::Result LazyDfa::search_forward(Cache& cache, const Input& in, const pre
   size_t clear_pos = in.start;
   auto context_at = [&](size_t at) { return at == 0 ? kEdge : context(hay[at - 1]); };
   uint32_t s = start_state(cache, in.anchored, context_at(in.start));
-  if ((s >> shift_) == kDeadId && (s & 1)) return result;
-  uint32_t start_s = pre && !in.anchored ? s : kUnknown;
+  if (s == ((kDeadId << shift_) | 1)) return result;
+  if (in.anchored || !tag_starts_) pre = nullptr;
   size_t candidates = 0;
   size_t at = in.start;
-  const uint32_t* trans = cache.trans.data();
-  while (at < in.end) {
-    if (s == start_s) {
-      auto cand = pre->find(in.haystack, at, in.end);
-      if (!cand) return result;
-      ++candidates;
-      if (cand->start > at) {
-        at = cand->start;
-        s = start_state(cache, false, context_at(at));
-        start_s = s;
-        trans = cache.trans.data();
-      }
-      // A prefilter that stops every few bytes costs more than it saves.
-      if (candidates > 64 && (at - in.start) < candidates * 16) start_s = kUnknown;
-      if (at >= in.end) break;
+  // From the start state the prefilter finds the next place a match can begin.
+  auto skip = [&]() -> bool {
+    auto cand = pre->find(in.haystack, at, in.end);
+    if (!cand) return false;
+    ++candidates;
+    if (cand->start > at) {
+      at = cand->start;
+      s = start_state(cache, false, context_at(at));
     }
-    uint32_t next = trans[s + cls[hay[at]]];
+    // One that stops every few bytes costs more than it saves.
+    if (candidates > 64 && (at - in.start) < candidates * 16) pre = nullptr;
+    return true;
+  };
+  if (pre && !skip()) return result;
+  const uint32_t* trans = cache.trans.data();
+  while (true) {
+    uint32_t next = 0;
+    while (at < in.end) {
+      next = trans[s + cls[hay[at]]];
+      if (next & 1) break;
+      s = next;
+      ++at;
+    }
+    if (at >= in.end) break;
     if (next == kUnknown) {
       if (cache_full(cache) && cache.clears - first_clears >= kMinClears &&
           at - clear_pos < kMinBytesPerState * cache.state_len.size())
@@ -299,19 +311,26 @@ LazyDfa::Result LazyDfa::search_forward(Cache& cache, const Input& in, const pre
       if (cache.clears != clears_seen) {
         clears_seen = cache.clears;
         clear_pos = at;
-        if (start_s != kUnknown) start_s = start_state(cache, false, context_at(at));
-        trans = cache.trans.data();
+      }
+      if (!(next & 1)) {
+        s = next;
+        ++at;
+        continue;
       }
     }
-    if (next & 1) {
-      uint32_t id = next >> shift_;
-      if (id == kDeadId) return result;
-      if (id == kQuitId) return {Outcome::Quit, at};
+    const uint32_t id = next >> shift_;
+    if (id == kDeadId) return result;
+    if (id == kQuitId) return {Outcome::Quit, at};
+    if (cache.state_match[id] & kFlagMatch) {
       result = {Outcome::Match, at};
       if (in.earliest) return result;
     }
     s = next & ~1u;
     ++at;
+    if (pre && cache.state_start[id] && at < in.end) {
+      if (!skip()) return result;
+      trans = cache.trans.data();
+    }
   }
   const int edge = in.end < in.haystack.size() ? hay[in.end] : -1;
   const uint32_t ecls = edge < 0 ? edge_class_ : cls[edge];
@@ -320,7 +339,7 @@ LazyDfa::Result LazyDfa::search_forward(Cache& cache, const Input& in, const pre
   if (next & 1) {
     uint32_t id = next >> shift_;
     if (id == kQuitId) return {Outcome::Quit, in.end};
-    if (id != kDeadId) result = {Outcome::Match, in.end};
+    if (id != kDeadId && (cache.state_match[id] & kFlagMatch)) result = {Outcome::Match, in.end};
   }
   return result;
 }

@@ -30,7 +30,8 @@ class LazyDfa {
     std::vector<uint32_t> state_list;   // per state: offset into lists
     std::vector<uint32_t> state_len;
     std::vector<uint8_t> state_bits;    // context of the last byte, when it matters
-    std::vector<uint8_t> state_match;
+    std::vector<uint8_t> state_match;  // flags
+    std::vector<uint8_t> state_start;  // the unanchored start state
     std::vector<StateId> lists;
     std::unordered_map<std::string, uint32_t> index;
     uint32_t starts[2][64] = {};  // [anchored][context bits] -> tagged id, 0 when unknown
@@ -44,7 +45,9 @@ class LazyDfa {
     bool unicode_blocked = false, unicode_hit = false;
   };
 
-  LazyDfa(const Nfa* nfa, Semantics semantics, uint64_t cache_limit);
+  // `tag_starts`: searches will pass a prefilter, to be run whenever the unanchored start
+  // state comes back.
+  LazyDfa(const Nfa* nfa, Semantics semantics, uint64_t cache_limit, bool tag_starts = false);
   void init_cache(Cache& cache) const;
 
   // Forward over input's span; look-ahead past the span end sees the haystack.
@@ -74,6 +77,7 @@ class LazyDfa {
   uint32_t shift_ = 0;
   uint32_t edge_class_ = 0;
   bool unicode_word_ = false;
+  bool tag_starts_ = false;
 };
 
 }  // namespace rx

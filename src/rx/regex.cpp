@@ -105,7 +105,8 @@ std::expected<Regex, CompileError> Regex::compile(const Hir& tree, const RegexCo
     auto rev = compile_nfa(tree, nopt);
     if (!rev) return std::unexpected(rev.error());
     prog->reverse = std::move(*rev);
-    prog->dfa_forward.emplace(&prog->forward, LazyDfa::Semantics::LeftmostFirst, config.dfa_size_limit / 2);
+    prog->dfa_forward.emplace(&prog->forward, LazyDfa::Semantics::LeftmostFirst, config.dfa_size_limit / 2,
+                             prog->literals.has_value());
     prog->dfa_reverse.emplace(&prog->reverse, LazyDfa::Semantics::All, config.dfa_size_limit / 2);
   }
   prog->strategy = Program::Strategy::Core;

@@ -47,6 +47,10 @@ LiteralSearcher::LiteralSearcher(const std::vector<std::string>& literals, const
   }
   kind_ = Kind::AhoCorasick;
   ac_ = AhoCorasick(literals);
+  if (Teddy::usable(literals)) {
+    kind_ = Kind::Teddy;
+    teddy_ = Teddy(literals);
+  }
 }
 
 size_t LiteralSearcher::heap_bytes() const {
@@ -77,6 +81,8 @@ std::optional<LiteralMatch> LiteralSearcher::find(std::string_view hay, size_t f
       if (r == std::string_view::npos) return std::nullopt;
       return LiteralMatch{r, r + substring_.needle().size(), 0};
     }
+    case Kind::Teddy:
+      return teddy_.find(h, from, to, ac_);
     case Kind::AhoCorasick:
       return ac_.find(h, from, to);
   }
@@ -102,6 +108,7 @@ std::optional<LiteralMatch> LiteralSearcher::find_anchored(std::string_view hay,
       if (to - at >= nd.size() && hay.substr(at, nd.size()) == nd) return LiteralMatch{at, at + nd.size(), 0};
       return std::nullopt;
     }
+    case Kind::Teddy:
     case Kind::AhoCorasick:
       return ac_.find_anchored(h, at, to);
   }

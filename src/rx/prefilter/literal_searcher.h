@@ -11,12 +11,13 @@
 
 #include "rx/prefilter/aho_corasick.h"
 #include "rx/prefilter/substring.h"
+#include "rx/prefilter/teddy.h"
 
 namespace rx::prefilter {
 
 class LiteralSearcher {
  public:
-  enum class Kind { Never, Empty, Bytes, Substring, AhoCorasick };
+  enum class Kind { Never, Empty, Bytes, Substring, Teddy, AhoCorasick };
 
   LiteralSearcher() = default;
   LiteralSearcher(const std::vector<std::string>& literals, const ByteRanks& ranks = flat_ranks());
@@ -44,6 +45,7 @@ class LiteralSearcher {
   uint32_t byte_index_[256] = {};  // literal index of each byte (Bytes kind)
   SubstringSearcher substring_;
   AhoCorasick ac_;
+  Teddy teddy_;
 };
 
 }  // namespace rx::prefilter

@@ -20,6 +20,7 @@ std::optional<LiteralMatch> reference(const std::vector<std::string>& lits, std:
 }
 
 TEST(LiteralSearcher, ChoosesMethodByShape) {
+  const auto multi = cpu_has_avx2() ? LiteralSearcher::Kind::Teddy : LiteralSearcher::Kind::AhoCorasick;
   struct Case {
     std::vector<std::string> lits;
     LiteralSearcher::Kind kind;
@@ -27,11 +28,15 @@ TEST(LiteralSearcher, ChoosesMethodByShape) {
       {{}, LiteralSearcher::Kind::Never},
       {{""}, LiteralSearcher::Kind::Empty},
       {{"a", "b"}, LiteralSearcher::Kind::Bytes},
-      {{"a", "b", "c", "d"}, LiteralSearcher::Kind::AhoCorasick},
+      {{"a", "b", "c", "d"}, multi},
       {{"needle"}, LiteralSearcher::Kind::Substring},
-      {{"foo", "bar"}, LiteralSearcher::Kind::AhoCorasick},
+      {{"foo", "bar"}, multi},
+      {std::vector<std::string>(65, "ab"), LiteralSearcher::Kind::Substring},
   };
   for (const auto& c : cases) EXPECT_EQ(LiteralSearcher(c.lits).kind(), c.kind) << c.lits.size();
+  std::vector<std::string> many;
+  for (int i = 0; i < 65; ++i) many.push_back("w" + std::to_string(i));
+  EXPECT_EQ(LiteralSearcher(many).kind(), LiteralSearcher::Kind::AhoCorasick);
 }
 
 TEST(LiteralSearcher, LeftmostFirstTable) {
@@ -68,12 +73,13 @@ TEST(LiteralSearcher, RandomAgainstReference) {
   std::mt19937 rng(7);
   const std::string alphabet = "abcx\n\xff";
   for (int round = 0; round < 3000; ++round) {
-    std::vector<std::string> lits(1 + rng() % 6);
+    // Small sets go to the vector searcher, large ones to the automaton.
+    std::vector<std::string> lits(round % 5 == 0 ? 60 + rng() % 20 : 1 + rng() % 6);
     for (auto& l : lits) {
-      l.resize(1 + rng() % 4);
-      for (auto& ch : l) ch = alphabet[rng() % 3];
+      l.resize(1 + rng() % (lits.size() > 10 ? 6 : 4));
+      for (auto& ch : l) ch = alphabet[rng() % (lits.size() > 10 ? alphabet.size() : 3)];
     }
-    std::string hay(rng() % 80, ' ');
+    std::string hay(rng() % 200, ' ');
     for (auto& ch : hay) ch = alphabet[rng() % alphabet.size()];
     LiteralSearcher s(lits);
     size_t from = hay.empty() ? 0 : rng() % hay.size();
