@@ -34,8 +34,8 @@ void LiteralSeq::dedup() {
   for (std::size_t r = 1; r < v.size(); ++r) {
     if (v[r].bytes == v[w].bytes) {
       v[w].exact = v[w].exact && v[r].exact;
-    } else {
-      v[++w] = std::move(v[r]);
+    } else if (++w != r) {
+      v[w] = std::move(v[r]);
     }
   }
   v.resize(w + 1);
