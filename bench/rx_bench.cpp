@@ -85,7 +85,9 @@ size_t next_line(const std::string& hay, size_t end) {
 }
 
 Engine rx_engine(const std::string& pattern) {
-  auto re = rx::compile_pattern(pattern);
+  rx::PatternOptions opt;
+  opt.regex.dfa_size_limit = 1u << 30;  // as much as RE2 gets
+  auto re = rx::compile_pattern(pattern, opt);
   if (!re) return {"rx", nullptr};
   auto shared = std::make_shared<rx::Regex>(std::move(*re));
   return {"rx", [shared](const std::string& hay, bool lines) {

@@ -12,6 +12,13 @@
 #include "matcher/match.h"
 #include "printer/hyperlink.h"
 
+// Returns the error of a failed write from the enclosing function.
+#define PRINTER_TRY(expr)                                                  \
+  do {                                                                     \
+    if (auto printer_try_r = (expr); !printer_try_r)                       \
+      return std::unexpected(std::move(printer_try_r.error()));            \
+  } while (0)
+
 namespace quenn_printer {
 
 using quenn_matcher::LineTerminator;

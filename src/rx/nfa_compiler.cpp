@@ -161,17 +161,16 @@ class Compiler {
     for (const auto& r : cls.ranges()) {
       Utf8Sequences it(r.lo, r.hi);
       Utf8Sequence s;
-      while (it.next(s)) {
-        if (opt_.reverse) s.reverse();
-        seqs.push_back(s);
-      }
+      while (it.next(s)) seqs.push_back(s);
     }
-    if (!opt_.reverse) {
-      if (auto start = trie(seqs, end)) return Frag{*start, end};
+    if (auto dag = build_dag(seqs)) {
+      if (!opt_.reverse) return Frag{emit_forward(*dag, end), end};
+      return emit_reverse(*dag, end);
     }
     // Chains with shared suffixes under one union: needed where ranges of one level overlap.
     StateId u = b_.add_union();
-    for (const auto& s : seqs) {
+    for (auto s : seqs) {
+      if (opt_.reverse) s.reverse();
       StateId next = end;
       for (size_t i = s.len; i-- > 0;) next = shared_state({{s.ranges[i].lo, s.ranges[i].hi, next}});
       b_.patch(u, next);
@@ -180,14 +179,19 @@ class Compiler {
     return Frag{u, end};
   }
 
-  // A trie of the sequences compiled bottom up; none when two ranges of one node overlap
-  // without being equal.
-  std::optional<StateId> trie(const std::vector<Utf8Sequence>& seqs, StateId end) {
-    std::vector<TrieNode> nodes(1);
+  // The sequences as a trie whose identical subtrees are merged: a DAG from the root (node
+  // 0 after merging is not guaranteed; `root` says which) to the end of the encoding (-1).
+  struct Dag {
+    std::vector<TrieNode> nodes;  // children precede parents
+    int root = 0;
+  };
+
+  std::optional<Dag> build_dag(const std::vector<Utf8Sequence>& seqs) {
+    std::vector<TrieNode> trie(1);
     for (const auto& s : seqs) {
       int node = 0;
       for (uint8_t i = 0; i < s.len; ++i) {
-        auto& edges = nodes[node].edges;
+        auto& edges = trie[node].edges;
         const ByteRange r = s.ranges[i];
         const bool last = i + 1 == s.len;
         if (!edges.empty() && edges.back().lo == r.lo && edges.back().hi == r.hi && !last &&
@@ -196,20 +200,54 @@ class Compiler {
           continue;
         }
         if (!edges.empty() && edges.back().hi >= r.lo) return std::nullopt;
-        int child = last ? -1 : static_cast<int>(nodes.size());
-        nodes[node].edges.push_back({r.lo, r.hi, child});
-        if (!last) nodes.emplace_back();
+        int child = last ? -1 : static_cast<int>(trie.size());
+        trie[node].edges.push_back({r.lo, r.hi, child});
+        if (!last) trie.emplace_back();
         node = child;
       }
     }
-    // Children are created after their parents, so a reverse sweep compiles bottom up.
-    std::vector<StateId> ids(nodes.size());
-    for (size_t n = nodes.size(); n-- > 0;) {
-      std::vector<Transition> ts;
-      for (const auto& e : nodes[n].edges) ts.push_back({e.lo, e.hi, e.child < 0 ? end : ids[e.child]});
-      ids[n] = shared_state(ts);
+    // Children are created after their parents, so a reverse sweep merges bottom up.
+    Dag dag;
+    std::vector<int> canon(trie.size());
+    std::map<std::string, int> seen;
+    for (size_t n = trie.size(); n-- > 0;) {
+      TrieNode merged;
+      std::string key;
+      for (auto e : trie[n].edges) {
+        if (e.child >= 0) e.child = canon[e.child];
+        merged.edges.push_back(e);
+        key.push_back(static_cast<char>(e.lo));
+        key.push_back(static_cast<char>(e.hi));
+        key.append(reinterpret_cast<const char*>(&e.child), sizeof e.child);
+      }
+      auto [it, fresh] = seen.try_emplace(key, static_cast<int>(dag.nodes.size()));
+      if (fresh) dag.nodes.push_back(std::move(merged));
+      canon[n] = it->second;
     }
-    return ids[0];
+    dag.root = canon[0];
+    return dag;
+  }
+
+  StateId emit_forward(const Dag& dag, StateId end) {
+    std::vector<StateId> ids(dag.nodes.size());
+    for (size_t n = 0; n < dag.nodes.size(); ++n) {
+      std::vector<Transition> ts;
+      for (const auto& e : dag.nodes[n].edges) ts.push_back({e.lo, e.hi, e.child < 0 ? end : ids[e.child]});
+      ids[n] = b_.add_sparse(ts);
+    }
+    return ids[dag.root];
+  }
+
+  // Every edge turned around: from the end of the encoding back to the root.
+  Frag emit_reverse(const Dag& dag, StateId exit) {
+    std::vector<StateId> unions(dag.nodes.size());
+    for (auto& u : unions) u = b_.add_union();
+    StateId from_end = b_.add_union();
+    for (size_t n = 0; n < dag.nodes.size(); ++n) {
+      StateId back = static_cast<int>(n) == dag.root ? exit : unions[n];
+      for (const auto& e : dag.nodes[n].edges) b_.patch(e.child < 0 ? from_end : unions[e.child], b_.add_range(e.lo, e.hi, back));
+    }
+    return Frag{from_end, exit};
   }
 
   std::expected<Frag, CompileError> repetition(const Repetition& rep) {
@@ -225,6 +263,24 @@ class Compiler {
     };
     const uint32_t min = rep.min;
     if (!rep.max) {
+      if (min == 0 && rep.sub.properties().min_len == 0) {
+        // x* as (x+)? when x matches empty: the first iteration then records its groups
+        // before the loop is cut at its own start.
+        Repetition plus{1, std::nullopt, rep.greedy, rep.sub};
+        auto f = repetition(plus);
+        if (!f) return f;
+        StateId u = b_.add_union();
+        StateId exit = b_.add_empty();
+        if (rep.greedy) {
+          b_.patch(u, f->start);
+          b_.patch(u, exit);
+        } else {
+          b_.patch(u, exit);
+          b_.patch(u, f->start);
+        }
+        b_.patch(f->end, exit);
+        return Frag{u, exit};
+      }
       if (min == 0) {
         StateId u = b_.add_union();
         StateId exit = b_.add_empty();

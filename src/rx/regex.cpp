@@ -95,6 +95,7 @@ std::expected<Regex, CompileError> Regex::compile(const Hir& tree, const RegexCo
 
   NfaCompileOptions nopt;
   nopt.size_limit = config.size_limit;
+  nopt.line_terminator = config.line_terminator;
   auto fwd = compile_nfa(tree, nopt);
   if (!fwd) return std::unexpected(fwd.error());
   prog->forward = std::move(*fwd);

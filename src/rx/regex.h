@@ -45,6 +45,8 @@ struct RegexConfig {
   uint64_t size_limit = 10u << 20;
   // Bound on each lazy DFA's cache of states.
   uint64_t dfa_size_limit = 2u << 20;
+  // The byte that line anchors of the tree stop at.
+  uint8_t line_terminator = '\n';
   // Debug and test aids: turn strategies off to check the rest.
   bool use_dfa = true;
   bool use_prefilter = true;

@@ -16,7 +16,7 @@ namespace {
 const std::vector<std::string> kPatterns = {
     "a", "abc", "a|b", "foo|foobar", "foobar|foo", "(a)|b", "a*", "a+", "a?", "a*?", "a+?", "a??",
     "(a*)*", "(a*)+", "(a+)*", "(a|b)*c", "(?:a|ab)(c|bcd)(d*)", "a{2}", "a{2,}", "a{2,3}", "a{0,2}?b",
-    "[a-c]+", "[^a-c]+", "[a-c&&b-d]", "[[:alpha:]]+", "[[:^digit:]]+", "\\d+", "\\D+", "\\s+", "\\S+",
+    "[a-c]+", "[^a-c]+", "[[:alpha:]]+", "[[:^digit:]]+", "\\d+", "\\D+", "\\s+", "\\S+",
     "\\w+", "\\W+", ".", ".+", "(?s).+", "(?s:.)", "^", "$", "^a", "a$", "^$", "(?m)^", "(?m)$", "(?m)^a$",
     "(?m)^$", "(?m)^\\w+$", "\\A", "\\z", "\\Aa", "a\\z", "\\b", "\\B", "\\ba", "a\\b", "\\bfoo\\b",
     "\\Bo\\B", "(?i)abc", "(?i)straße", "(?i)σ", "(?i)[a-z]+", "(?i:a)b", "é", "é+", "[é-ü]+", "\\pL+",
@@ -26,10 +26,17 @@ const std::vector<std::string> kPatterns = {
     "(.*)(\\d+)", "(.*?)(\\d+)", "a.c", "a.*c", "a.*?c", "(?m)^[^\\n]*$", "\\r\\n", "[\\r\\n]+",
 };
 
+// Syntax RE2 lacks or reads differently.
+const std::vector<std::string> kRxOnlyPatterns = {
+    "[a-c&&b-d]", "[a-z--c]", "\\b{start}\\w+\\b{end}", "\\<a", "a\\>", "\\b{start-half}a\\b{end-half}",
+    "(?R)^$", "(?Rm)^a$", "(?Rm)$", "(?-u:\\xFF)", "(?-u:.)+", "(?-u:\\w)+", "(?-u:\\b)a",
+    "\\b", "\\B\\w", "\\w+\\b", "(?i)\\bé\\b",
+};
+
 const std::vector<std::string> kHaystacks = {
     "", "a", "b", "ab", "aab", "abc", "aaa", "abcd", "xabcx", "foobar", "foo bar", "a\nb", "\na\n",
     "a\r\nb", "\r\n\r\n", "hello world", "Hello WORLD", "ABCabc", "123-4567", "AB12cd34", "straße",
-    "STRASSE", "σς Σ", "é", "aéb", "éé ü", "☃☃", "a☃b", "αβγ δ", "\xff", "a\xffb", "\xe2\x98",
+    "STRASSE", "σς Σ", "é", "aéb", "éé ü", "☃☃", "a☃b", "αβγ δ", "\xff", "a\xff" "b", "\xe2\x98",
     "\xc3", "a\xc3\xa9\xff", "\x00a", "x y z", "xyz", "zzz", "a1b22c333", "(a)", "foo\nbar\n", "  ",
 };
 
@@ -72,18 +79,6 @@ Outcome run_rx(const Regex& re, const std::string& hay, size_t start) {
   return o;
 }
 
-bool valid_utf8(const std::string& s) {
-  for (size_t i = 0; i < s.size();) {
-    unsigned char c = s[i];
-    size_t n = c < 0x80 ? 1 : (c >> 5) == 6 ? 2 : (c >> 4) == 14 ? 3 : (c >> 3) == 30 ? 4 : 0;
-    if (n == 0 || i + n > s.size()) return false;
-    for (size_t k = 1; k < n; ++k)
-      if ((static_cast<unsigned char>(s[i + k]) & 0xC0) != 0x80) return false;
-    i += n;
-  }
-  return true;
-}
-
 bool ascii_only(const std::string& s) {
   for (unsigned char c : s)
     if (c >= 0x80) return false;
@@ -109,8 +104,6 @@ TEST(RegexAgainstRe2, HandWrittenCorpus) {
     auto got_re = compile_pattern(pattern);
     ASSERT_TRUE(got_re) << pattern << ": " << got_re.error();
     for (const auto& hay : kHaystacks) {
-      // RE2 reads invalid UTF-8 differently (as U+FFFD-like units); compare on valid text.
-      if (!valid_utf8(hay)) continue;
       if (ascii_semantics(pattern) && !ascii_only(hay)) continue;
       for (size_t start = 0; start <= hay.size(); ++start) {
         Outcome want = run_re2(want_re, hay, start);
@@ -131,7 +124,9 @@ TEST(RegexStrategies, AgreeOnEveryHaystackIncludingInvalidUtf8) {
   slow.regex.use_prefilter = false;
   PatternOptions no_dfa;
   no_dfa.regex.use_dfa = false;
-  for (const auto& pattern : kPatterns) {
+  std::vector<std::string> patterns = kPatterns;
+  patterns.insert(patterns.end(), kRxOnlyPatterns.begin(), kRxOnlyPatterns.end());
+  for (const auto& pattern : patterns) {
     auto fast = compile_pattern(pattern);
     auto reference = compile_pattern(pattern, slow);
     auto middle = compile_pattern(pattern, no_dfa);
