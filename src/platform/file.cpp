@@ -1,0 +1,93 @@
+// Files and file information over POSIX calls.
+#include "platform/file.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <unistd.h>
+
+#include <cerrno>
+
+namespace platform {
+
+FileType file_type_from_mode(mode_t mode) {
+  switch (mode & S_IFMT) {
+    case S_IFREG: return FileType::Regular;
+    case S_IFDIR: return FileType::Directory;
+    case S_IFLNK: return FileType::Symlink;
+    case S_IFIFO: return FileType::Fifo;
+    case S_IFSOCK: return FileType::Socket;
+    case S_IFCHR: return FileType::CharDevice;
+    case S_IFBLK: return FileType::BlockDevice;
+    default: return FileType::Unknown;
+  }
+}
+
+base::Result<UniqueFd> open_read_at(int dirfd, const std::string& name) {
+  int fd;
+  do fd = ::openat(dirfd, name.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY);
+  while (fd < 0 && errno == EINTR);
+  if (fd < 0) return std::unexpected(base::Error::io(errno));
+  return UniqueFd(fd);
+}
+
+base::Result<UniqueFd> open_read(const std::string& path) { return open_read_at(AT_FDCWD, path); }
+
+base::Result<std::size_t> read_some(int fd, std::span<char> buf) {
+  for (;;) {
+    ssize_t n = ::read(fd, buf.data(), buf.size());
+    if (n >= 0) return static_cast<std::size_t>(n);
+    if (errno != EINTR) return std::unexpected(base::Error::io(errno));
+  }
+}
+
+base::Result<void> write_all(int fd, std::string_view bytes) {
+  while (!bytes.empty()) {
+    ssize_t n = ::write(fd, bytes.data(), bytes.size());
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return std::unexpected(base::Error::io(errno));
+    }
+    if (n == 0) return std::unexpected(base::Error::msg("failed to write whole buffer"));
+    bytes.remove_prefix(static_cast<std::size_t>(n));
+  }
+  return {};
+}
+
+namespace {
+
+FileInfo from_statx(const struct statx& sx) {
+  FileInfo fi;
+  fi.type = file_type_from_mode(sx.stx_mode);
+  fi.size = sx.stx_size;
+  fi.id = FileId{makedev(sx.stx_dev_major, sx.stx_dev_minor), sx.stx_ino};
+  fi.modified = Timestamp{sx.stx_mtime.tv_sec, sx.stx_mtime.tv_nsec};
+  fi.accessed = Timestamp{sx.stx_atime.tv_sec, sx.stx_atime.tv_nsec};
+  if (sx.stx_mask & STATX_BTIME) fi.created = Timestamp{sx.stx_btime.tv_sec, sx.stx_btime.tv_nsec};
+  return fi;
+}
+
+base::Result<FileInfo> do_statx(int dirfd, const char* path, int flags) {
+  struct statx sx;
+  unsigned mask = STATX_BASIC_STATS | STATX_BTIME;
+  if (::statx(dirfd, path, flags, mask, &sx) != 0) return std::unexpected(base::Error::io(errno));
+  return from_statx(sx);
+}
+
+}  // namespace
+
+base::Result<FileInfo> stat_path(const std::string& path) {
+  return do_statx(AT_FDCWD, path.c_str(), 0);
+}
+
+base::Result<FileInfo> lstat_path(const std::string& path) {
+  return do_statx(AT_FDCWD, path.c_str(), AT_SYMLINK_NOFOLLOW);
+}
+
+base::Result<FileInfo> stat_fd(int fd) { return do_statx(fd, "", AT_EMPTY_PATH); }
+
+base::Result<FileInfo> stat_at(int dirfd, const std::string& name, bool follow_links) {
+  return do_statx(dirfd, name.c_str(), follow_links ? 0 : AT_SYMLINK_NOFOLLOW);
+}
+
+}  // namespace platform
