@@ -1,0 +1,102 @@
+// Glob sets: many globs matched against one path at once, each glob sorted into the
+// cheapest strategy its tokens allow (hash look-ups, literal searches, regexes).
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <expected>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+#include "globset/glob.h"
+#include "globset/regex_adapter.h"
+
+namespace globset {
+
+// A path prepared once for matching against any number of sets. Paths are bytes: only
+// "/" separates components.
+class GlobCandidate {
+ public:
+  explicit GlobCandidate(std::string_view path);
+  std::string_view path() const { return path_; }
+  std::string_view file_name() const { return std::string_view(path_).substr(name_at_, name_len_); }
+  std::string_view extension() const { return std::string_view(path_).substr(ext_at_, ext_len_); }
+
+ private:
+  std::string path_;
+  std::size_t name_at_ = 0, name_len_ = 0, ext_at_ = 0, ext_len_ = 0;
+};
+
+enum class GlobStrategy { Literal, BasenameLiteral, Extension, Prefix, Suffix, RequiredExtension, Regex };
+
+// The strategy a glob is sorted into and its key (empty for Regex).
+struct Classification {
+  GlobStrategy strategy;
+  std::string key;
+  bool also_literal = false;  // a whole-component suffix also matches its key exactly
+};
+Classification classify(const Glob& glob);
+
+// 64-bit FNV-1a over the key's length (8 little-endian bytes) and then its bytes.
+struct FnvHash {
+  using is_transparent = void;
+  std::size_t operator()(std::string_view s) const;
+};
+using KeyMap = std::unordered_map<std::string, std::vector<std::size_t>, FnvHash, std::equal_to<>>;
+
+class GlobSet {
+ public:
+  GlobSet() = default;
+  std::size_t len() const { return len_; }
+  bool is_empty() const { return len_ == 0; }
+  bool is_match(std::string_view path) const { return is_match_candidate(GlobCandidate(path)); }
+  bool is_match_candidate(const GlobCandidate& c) const;
+  // Clears `out`, then fills it with the indices of all matching globs, ascending, once each.
+  void which_match(const GlobCandidate& c, std::vector<std::size_t>& out) const;
+  std::vector<std::size_t> which_match(std::string_view path) const {
+    std::vector<std::size_t> out;
+    which_match(GlobCandidate(path), out);
+    return out;
+  }
+
+ private:
+  friend class GlobSetBuilder;
+  struct Affix {
+    std::vector<std::size_t> globs;  // glob index of each key
+    std::size_t longest = 0;
+    MultiLiteral searcher;
+  };
+  struct ReqExt {
+    std::size_t glob;
+    Regex re;
+  };
+  struct Data {
+    KeyMap literal, basename, extension;
+    Affix prefix, suffix;
+    std::unordered_map<std::string, std::vector<ReqExt>, FnvHash, std::equal_to<>> required;
+    std::vector<std::size_t> regex_globs;
+    std::optional<RegexSet> regex;
+  };
+  template <class Emit>
+  bool run(const GlobCandidate& c, Emit&& emit) const;
+  std::size_t len_ = 0;
+  std::shared_ptr<const Data> data_;
+};
+
+class GlobSetBuilder {
+ public:
+  GlobSetBuilder& add(Glob glob) {
+    globs_.push_back(std::move(glob));
+    return *this;
+  }
+  std::size_t len() const { return globs_.size(); }
+  std::expected<GlobSet, Error> build() const;
+
+ private:
+  std::vector<Glob> globs_;
+};
+
+}  // namespace globset

@@ -1,0 +1,150 @@
+// The sequential walker over our own depth-first directory iterator.
+#include "ignore/walk.h"
+
+#include <algorithm>
+
+#include "ignore/path_util.h"
+
+namespace ignore {
+
+Walker::Walker(WalkSettings settings, Ignore root) : s_(std::move(settings)), ig_root_(std::move(root)) {}
+
+std::optional<WalkResult> Walker::next() {
+  for (;;) {
+    if (!queued_.empty()) {
+      WalkResult r = std::move(queued_.front());
+      queued_.pop_front();
+      return r;
+    }
+    if (pending_) {
+      open_pending();
+      continue;
+    }
+    if (stack_.empty()) {
+      if (next_root_ >= s_.roots.size()) return std::nullopt;
+      start_root(s_.roots[next_root_++]);
+      continue;
+    }
+    Frame& f = stack_.back();
+    if (f.next >= f.entries.size()) {
+      stack_.pop_back();
+      continue;
+    }
+    ListedEntry l = std::move(f.entries[f.next++]);
+    process(f, l);
+  }
+}
+
+void Walker::start_root(const std::string& root) {
+  if (root == "-") {
+    queued_.push_back(DirEntry::for_stdin());
+    return;
+  }
+  auto link = platform::lstat_path(root);
+  if (!link) {
+    queued_.push_back(std::unexpected(iter_io_error(root, link.error())));
+    return;
+  }
+  platform::FileType type = link->type;
+  bool through_link = false;
+  uint64_t dev = link->id.dev;
+  if (type == platform::FileType::Symlink) {
+    // A root that is a link is always followed: to a file, or to a directory to walk.
+    auto target = platform::stat_path(root);
+    if (!target) {
+      queued_.push_back(std::unexpected(iter_io_error(root, target.error())));
+      return;
+    }
+    type = target->type;
+    dev = target->id.dev;
+    through_link = true;
+  }
+  root_dev_ = dev;
+  DirEntry entry(DirEntry::Source::Iter, root, type, 0, through_link, link->id.ino);
+  if (type != platform::FileType::Directory) {
+    if (wants(0)) queued_.push_back(std::move(entry));
+    return;
+  }
+  auto [parents, perr] = ig_root_.add_parents(root);
+  if (perr) queued_.push_back(std::unexpected(std::move(*perr)));
+  auto [child, cerr] = parents.add_child(root);
+  entry.set_error(std::move(cerr));
+  if (wants(0)) queued_.push_back(std::move(entry));
+  pending_ = Pending{root, 0, std::move(child)};
+}
+
+void Walker::open_pending() {
+  Pending p = std::move(*pending_);
+  pending_.reset();
+  if (s_.max_depth && p.depth >= *s_.max_depth) return;
+  auto listing = list_dir(p.path, s_.follow_links || s_.same_file_system);
+  if (!listing) {
+    queued_.push_back(std::unexpected(iter_io_error(p.path, listing.error())));
+    return;
+  }
+  if (s_.same_file_system && listing->id.dev != root_dev_) return;
+  if (listing->error) queued_.push_back(std::unexpected(iter_io_error(p.path, *listing->error)));
+  if (s_.sorter) {
+    const EntrySorter& so = *s_.sorter;
+    if (so.kind == EntrySorter::Kind::ByName) {
+      std::stable_sort(listing->entries.begin(), listing->entries.end(),
+                       [&](const ListedEntry& a, const ListedEntry& b) { return so.less(a.name, b.name); });
+    } else {
+      std::stable_sort(listing->entries.begin(), listing->entries.end(),
+                       [&](const ListedEntry& a, const ListedEntry& b) {
+                         return so.less(join_path(p.path, a.name), join_path(p.path, b.name));
+                       });
+    }
+  }
+  stack_.push_back(Frame{std::move(p.path), std::move(listing->entries), 0, p.depth, std::move(p.ig),
+                        listing->id});
+}
+
+void Walker::process(Frame& f, ListedEntry& l) {
+  std::string path = join_path(f.path, l.name);
+  std::size_t depth = f.depth + 1;
+  if (l.type_error) {
+    queued_.push_back(std::unexpected(iter_io_error(path, *l.type_error)));
+    return;
+  }
+  platform::FileType type = l.type;
+  bool follow = false;
+  if (s_.follow_links && type == platform::FileType::Symlink) {
+    auto target = platform::stat_path(path);
+    if (!target) {
+      queued_.push_back(std::unexpected(iter_io_error(path, target.error())));
+      return;
+    }
+    type = target->type;
+    follow = true;
+    if (type == platform::FileType::Directory) {
+      for (const Frame& anc : stack_) {
+        if (anc.id == target->id) {
+          queued_.push_back(std::unexpected(IgnoreError::loop(anc.path, path).with_depth(depth)));
+          return;
+        }
+      }
+    }
+  }
+  DirEntry entry(DirEntry::Source::Iter, std::move(path), type, depth, follow, l.ino);
+  if (f.ig.match_entry(entry)) return;
+  if (s_.entry_filter && !s_.entry_filter(entry)) return;
+  if (s_.skip_file) {
+    auto same = is_skip_file(entry, *s_.skip_file);
+    if (!same) {
+      // The entry is dropped, and a directory is not descended into.
+      queued_.push_back(std::unexpected(std::move(same.error())));
+      return;
+    }
+    if (*same) return;
+  }
+  if (exceeds_max_filesize(entry, s_.max_filesize)) return;
+  if (entry.is_dir()) {
+    auto [child, err] = f.ig.add_child(entry.path());
+    entry.set_error(std::move(err));
+    pending_ = Pending{entry.path(), depth, std::move(child)};
+  }
+  if (wants(depth)) queued_.push_back(std::move(entry));
+}
+
+}  // namespace ignore

@@ -1,0 +1,54 @@
+// The sequential walker: every root in order, each depth first, with the ignore rules,
+// the output-file test and the size limit applied below the roots.
+#pragma once
+
+#include <deque>
+#include <expected>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "ignore/dir.h"
+#include "ignore/dir_entry.h"
+#include "ignore/walk_builder.h"
+#include "ignore/walk_common.h"
+
+namespace ignore {
+
+using WalkResult = std::expected<DirEntry, IgnoreError>;
+
+class Walker {
+ public:
+  Walker(WalkSettings settings, Ignore root);
+  // The next entry or error; nothing at the end.
+  std::optional<WalkResult> next();
+
+ private:
+  struct Frame {
+    std::string path;
+    std::vector<ListedEntry> entries;
+    std::size_t next = 0;
+    std::size_t depth = 0;
+    Ignore ig;
+    platform::FileId id;
+  };
+  struct Pending {
+    std::string path;
+    std::size_t depth;
+    Ignore ig;
+  };
+  void start_root(const std::string& root);
+  void open_pending();
+  void process(Frame& f, ListedEntry& l);
+  bool wants(std::size_t depth) const { return !s_.min_depth || depth >= *s_.min_depth; }
+
+  WalkSettings s_;
+  Ignore ig_root_;
+  std::size_t next_root_ = 0;
+  std::vector<Frame> stack_;
+  std::optional<Pending> pending_;
+  std::deque<WalkResult> queued_;
+  uint64_t root_dev_ = 0;
+};
+
+}  // namespace ignore

@@ -1,0 +1,56 @@
+// Directory listing, output-file identity and size limits for the walkers.
+#include "ignore/walk_common.h"
+
+#include "base/log.h"
+#include "platform/dir.h"
+
+namespace ignore {
+
+base::Result<Listing> list_dir(const std::string& path, bool want_id) {
+  auto reader = platform::DirReader::open(path);
+  if (!reader) return std::unexpected(std::move(reader.error()));
+  Listing out;
+  if (want_id) {
+    auto info = platform::stat_fd(reader->fd());
+    if (!info) return std::unexpected(std::move(info.error()));
+    out.id = info->id;
+  }
+  for (;;) {
+    auto e = reader->next();
+    if (!e) {
+      out.error = std::move(e.error());
+      break;
+    }
+    if (!*e) break;
+    ListedEntry le{std::move((*e)->name), (*e)->type, (*e)->ino, std::nullopt};
+    if (le.type == platform::FileType::Unknown) {
+      auto info = platform::stat_at(reader->fd(), le.name, false);
+      if (info) le.type = info->type;
+      else le.type_error = std::move(info.error());
+    }
+    out.entries.push_back(std::move(le));
+  }
+  return out;
+}
+
+std::expected<bool, IgnoreError> is_skip_file(const DirEntry& entry, const platform::FileId& skip) {
+  if (entry.is_stdin()) return false;
+  // The listing's inode rules most entries out without a system call.
+  if (!entry.path_is_symlink() && entry.ino() != 0 && entry.ino() != skip.ino) return false;
+  auto info = platform::stat_path(entry.path());
+  if (!info) return std::unexpected(IgnoreError::from_base(info.error()).with_path(entry.path()));
+  return info->id == skip;
+}
+
+bool exceeds_max_filesize(const DirEntry& entry, std::optional<uint64_t> limit) {
+  if (!limit || entry.is_dir()) return false;
+  auto md = entry.metadata();
+  if (!md) return false;
+  if (md->size > *limit) {
+    VLK_DEBUG("ignore::walk", "ignoring ", entry.path(), ": ", md->size, " bytes");
+    return true;
+  }
+  return false;
+}
+
+}  // namespace ignore

@@ -1,0 +1,308 @@
+// The parallel walker: seeding, work-stealing queues, workers, and termination by an
+// active count or a visitor's Quit.
+#include "ignore/walk_parallel.h"
+
+#include <atomic>
+#include <chrono>
+#include <deque>
+#include <mutex>
+#include <thread>
+
+#include "base/fatal.h"
+#include "ignore/path_util.h"
+#include "ignore/walk_common.h"
+#include "platform/system.h"
+
+namespace ignore {
+
+namespace {
+
+struct WorkItem {
+  DirEntry entry;
+  Ignore ig;
+  std::optional<uint64_t> root_dev;
+};
+
+// nullopt is the Quit message.
+using Message = std::optional<WorkItem>;
+
+// One worker's queue: its owner pushes and pops at the back (depth first); thieves take
+// the oldest messages from the front, which hold the shallowest and largest work.
+class WorkQueue {
+ public:
+  void push(Message m) {
+    std::lock_guard lock(mu_);
+    q_.push_back(std::move(m));
+  }
+  bool pop(Message& out) {
+    std::lock_guard lock(mu_);
+    if (q_.empty()) return false;
+    out = std::move(q_.back());
+    q_.pop_back();
+    return true;
+  }
+  // Moves up to half of the messages (at least one) into `into`, returning the oldest.
+  bool steal_into(WorkQueue& into, Message& out) {
+    std::deque<Message> batch;
+    {
+      std::lock_guard lock(mu_);
+      if (q_.empty()) return false;
+      std::size_t n = std::min<std::size_t>(32, (q_.size() + 1) / 2);
+      for (std::size_t i = 0; i < n; ++i) {
+        batch.push_back(std::move(q_.front()));
+        q_.pop_front();
+      }
+    }
+    out = std::move(batch.front());
+    batch.pop_front();
+    if (!batch.empty()) {
+      std::lock_guard lock(into.mu_);
+      for (auto& m : batch) into.q_.push_back(std::move(m));
+    }
+    return true;
+  }
+
+ private:
+  std::mutex mu_;
+  std::deque<Message> q_;
+};
+
+struct Shared {
+  std::vector<std::unique_ptr<WorkQueue>> queues;
+  std::atomic<bool> quit{false};
+  std::atomic<std::size_t> active{0};
+};
+
+class Worker {
+ public:
+  Worker(const WalkSettings& s, Shared& sh, std::size_t index, std::unique_ptr<EntryVisitor> v)
+      : s_(s), sh_(sh), index_(index), visitor_(std::move(v)) {}
+
+  void run() {
+    while (auto item = next_work()) {
+      if (process(std::move(*item)) == WalkControl::Quit) sh_.quit.store(true, std::memory_order_release);
+    }
+  }
+
+ private:
+  WorkQueue& own() { return *sh_.queues[index_]; }
+
+  bool take(Message& out) {
+    if (own().pop(out)) return true;
+    const std::size_t n = sh_.queues.size();
+    for (std::size_t k = 1; k < n; ++k) {
+      std::size_t victim = (index_ + k) % n;
+      if (sh_.queues[victim]->steal_into(own(), out)) return true;
+    }
+    return false;
+  }
+
+  std::optional<WorkItem> next_work() {
+    Message m;
+    bool got = take(m);
+    for (;;) {
+      if (got) {
+        if (sh_.quit.load(std::memory_order_acquire) || !m) {
+          own().push(std::nullopt);
+          return std::nullopt;
+        }
+        return std::move(*m);
+      }
+      if (sh_.quit.load(std::memory_order_acquire)) {
+        own().push(std::nullopt);
+        return std::nullopt;
+      }
+      // Idle. The last worker to go idle knows every queue is empty: a queue only grows
+      // while its owner is counted active.
+      if (sh_.active.fetch_sub(1, std::memory_order_acq_rel) == 1) {
+        own().push(std::nullopt);
+        return std::nullopt;
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+      // Count ourselves active before looking, so that a stolen batch is never in the
+      // hands of a worker that the others take for idle.
+      sh_.active.fetch_add(1, std::memory_order_acq_rel);
+      got = take(m);
+    }
+  }
+
+  WalkControl visit(WalkResult r) { return visitor_->visit(std::move(r)); }
+
+  WalkControl process(WorkItem item) {
+    DirEntry& entry = item.entry;
+    const std::size_t depth = entry.depth();
+    const bool should_visit = !s_.min_depth || depth >= *s_.min_depth;
+    if (entry.is_stdin() || entry.is_symlink() || !entry.is_dir())
+      return should_visit ? visit(std::move(entry)) : WalkControl::Continue;
+
+    Ignore node = item.ig;
+    if (depth == 0) {
+      auto [parents, err] = node.add_parents(entry.path());
+      node = parents;
+      if (err && visit(std::unexpected(std::move(*err))) == WalkControl::Quit) return WalkControl::Quit;
+    }
+    bool descend = true;
+    if (item.root_dev) {
+      auto info = platform::stat_path(entry.path());
+      if (!info) {
+        descend = false;
+        if (visit(std::unexpected(IgnoreError::from_base(info.error()).with_path(entry.path()))) ==
+            WalkControl::Quit)
+          return WalkControl::Quit;
+      } else if (info->id.dev != *item.root_dev) {
+        descend = false;
+      }
+    }
+    if (descend && s_.max_depth && depth >= *s_.max_depth) descend = false;
+
+    std::optional<Listing> listing;
+    std::optional<IgnoreError> open_error;
+    std::optional<Ignore> child;
+    if (descend) {
+      auto l = list_dir(entry.path(), false);
+      if (l) {
+        listing = std::move(*l);
+        auto [c, err] = node.add_child(entry.path());
+        child = std::move(c);
+        entry.set_error(std::move(err));
+      } else {
+        open_error = IgnoreError::from_base(l.error()).with_path(entry.path()).with_depth(depth);
+      }
+    }
+    std::string dir_path = entry.path();
+    if (should_visit) {
+      WalkControl c = visit(std::move(entry));
+      if (c != WalkControl::Continue) return c;
+    }
+    if (!descend) return WalkControl::Skip;
+    if (open_error) return visit(std::unexpected(std::move(*open_error)));
+
+    for (ListedEntry& le : listing->entries) {
+      if (handle_listed(dir_path, le, depth + 1, *child, item.root_dev) == WalkControl::Quit)
+        return WalkControl::Quit;
+    }
+    if (listing->error &&
+        visit(std::unexpected(IgnoreError::from_base(*listing->error).with_depth(depth + 1))) ==
+            WalkControl::Quit)
+      return WalkControl::Quit;
+    return WalkControl::Continue;
+  }
+
+  WalkControl handle_listed(const std::string& dir, ListedEntry& le, std::size_t depth,
+                            const Ignore& node, std::optional<uint64_t> root_dev) {
+    std::string path = join_path(dir, le.name);
+    if (le.type_error)
+      return visit(std::unexpected(IgnoreError::from_base(*le.type_error).with_path(path).with_depth(depth)));
+    platform::FileType type = le.type;
+    bool follow = false;
+    if (s_.follow_links && type == platform::FileType::Symlink) {
+      auto target = platform::stat_path(path);
+      if (!target)
+        return visit(std::unexpected(IgnoreError::from_base(target.error()).with_path(path).with_depth(depth)));
+      type = target->type;
+      follow = true;
+      if (type == platform::FileType::Directory) {
+        for (std::optional<Ignore> n = node; n && !n->above_root(); n = n->parent()) {
+          auto anc = platform::stat_path(n->dir());
+          if (!anc)
+            return visit(std::unexpected(IgnoreError::from_base(anc.error()).with_path(path).with_depth(depth)));
+          if (anc->id == target->id)
+            return visit(std::unexpected(IgnoreError::loop(n->dir(), path).with_depth(depth)));
+        }
+      }
+    }
+    DirEntry entry(DirEntry::Source::Listing, std::move(path), type, depth, follow, le.ino);
+    if (node.match_entry(entry)) return WalkControl::Continue;
+    if (s_.entry_filter && !s_.entry_filter(entry)) return WalkControl::Continue;
+    if (s_.skip_file) {
+      auto same = is_skip_file(entry, *s_.skip_file);
+      if (!same) return visit(std::unexpected(std::move(same.error())));
+      if (*same) return WalkControl::Continue;
+    }
+    if (exceeds_max_filesize(entry, s_.max_filesize)) return WalkControl::Continue;
+    own().push(WorkItem{std::move(entry), node, root_dev});
+    return WalkControl::Continue;
+  }
+
+  const WalkSettings& s_;
+  Shared& sh_;
+  std::size_t index_;
+  std::unique_ptr<EntryVisitor> visitor_;
+};
+
+}  // namespace
+
+unsigned resolve_thread_count(unsigned requested, unsigned cpus) {
+  if (requested != 0) return requested;
+  return std::clamp(cpus, 1u, 12u);
+}
+
+ParallelWalker::ParallelWalker(WalkSettings settings, Ignore root)
+    : s_(std::move(settings)), root_(std::move(root)) {}
+
+unsigned ParallelWalker::thread_count() const {
+  return resolve_thread_count(s_.threads, platform::cpu_count());
+}
+
+void ParallelWalker::run(const VisitorFactory& factory) {
+  const unsigned nthreads = thread_count();
+  std::vector<WorkItem> items;
+  {
+    std::unique_ptr<EntryVisitor> first = factory();
+    for (const std::string& root : s_.roots) {
+      if (root == "-") {
+        items.push_back(WorkItem{DirEntry::for_stdin(), root_, std::nullopt});
+        continue;
+      }
+      std::optional<uint64_t> dev;
+      if (s_.same_file_system) {
+        auto info = platform::stat_path(root);
+        if (!info) {
+          if (first->visit(std::unexpected(IgnoreError::from_base(info.error()).with_path(root))) ==
+              WalkControl::Quit)
+            return;
+          continue;
+        }
+        dev = info->id.dev;
+      }
+      // Roots are followed through links, and carry the target's type so that a link
+      // to a directory is walked.
+      auto link = platform::lstat_path(root);
+      auto target = platform::stat_path(root);
+      if (!link || !target) {
+        const base::Error& e = !link ? link.error() : target.error();
+        if (first->visit(std::unexpected(IgnoreError::from_base(e).with_path(root))) == WalkControl::Quit)
+          return;
+        continue;
+      }
+      bool is_link = link->is_symlink();
+      items.push_back(WorkItem{DirEntry(DirEntry::Source::Listing, root, target->type, 0, is_link,
+                                        link->id.ino),
+                               root_, dev});
+    }
+  }
+  if (items.empty()) return;
+
+  Shared sh;
+  for (unsigned i = 0; i < nthreads; ++i) sh.queues.push_back(std::make_unique<WorkQueue>());
+  sh.active.store(nthreads);
+  std::size_t q = 0;
+  for (auto it = items.rbegin(); it != items.rend(); ++it) {
+    sh.queues[q]->push(std::move(*it));
+    q = (q + 1) % nthreads;
+  }
+  std::vector<std::unique_ptr<Worker>> workers;
+  for (unsigned i = 0; i < nthreads; ++i) workers.push_back(std::make_unique<Worker>(s_, sh, i, factory()));
+  std::vector<std::thread> threads;
+  threads.reserve(nthreads);
+  for (auto& w : workers) {
+    try {
+      threads.emplace_back([&w] { w->run(); });
+    } catch (const std::system_error& e) {
+      base::fatal(std::string("cannot start a walker thread: ") + e.what());
+    }
+  }
+  for (auto& t : threads) t.join();
+}
+
+}  // namespace ignore

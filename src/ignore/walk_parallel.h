@@ -1,0 +1,56 @@
+// The parallel walker: worker threads with per-thread work-stealing queues hand every
+// entry and error to a visitor owned by the thread that found it.
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+#include "ignore/dir.h"
+#include "ignore/walk.h"
+#include "ignore/walk_builder.h"
+
+namespace ignore {
+
+enum class WalkControl { Continue = 0, Skip = 1, Quit = 2 };
+
+class EntryVisitor {
+ public:
+  virtual ~EntryVisitor() = default;
+  virtual WalkControl visit(WalkResult result) = 0;
+};
+
+using VisitorFactory = std::function<std::unique_ptr<EntryVisitor>()>;
+
+// A visitor from a function object.
+template <class F>
+class FnVisitor final : public EntryVisitor {
+ public:
+  explicit FnVisitor(F f) : f_(std::move(f)) {}
+  WalkControl visit(WalkResult r) override { return f_(std::move(r)); }
+
+ private:
+  F f_;
+};
+template <class F>
+std::unique_ptr<EntryVisitor> make_visitor(F f) {
+  return std::make_unique<FnVisitor<F>>(std::move(f));
+}
+
+class ParallelWalker {
+ public:
+  ParallelWalker(WalkSettings settings, Ignore root);
+  // Walks everything; returns when every worker has finished.
+  void run(const VisitorFactory& factory);
+  // The number of workers that `run` starts.
+  unsigned thread_count() const;
+
+ private:
+  WalkSettings s_;
+  Ignore root_;
+};
+
+// Workers for a requested count: the request, or for 0 the processors, within 1..12.
+unsigned resolve_thread_count(unsigned requested, unsigned cpus);
+
+}  // namespace ignore
