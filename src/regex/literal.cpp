@@ -10,7 +10,6 @@
 #include "base/bytes.h"
 #include "base/fatal.h"
 #include "base/log.h"
-#include "regex/byte_rank.h"
 #include "rx/print.h"
 #include "rx/utf8.h"
 
@@ -28,25 +27,20 @@ std::string utf8_of(char32_t c) {
 
 }  // namespace
 
-bool is_poisonous(const Literal& lit) {
-  if (lit.bytes.empty()) return true;
-  return lit.bytes.size() == 1 && byte_frequency_rank(static_cast<std::uint8_t>(lit.bytes[0])) >= 250;
-}
-
 bool InnerSeq::has_poisonous() const {
-  const auto* lits = seq.literals();
-  return lits && std::any_of(lits->begin(), lits->end(), is_poisonous);
+  auto lits = seq.literals();
+  return std::any_of(lits.begin(), lits.end(), [](const rx::Literal& l) { return l.is_poisonous(); });
 }
 
 bool InnerSeq::is_good() const {
   if (!seq.is_finite() || seq.is_empty() || has_poisonous()) return false;
   std::size_t m = *seq.min_literal_len();
-  return m == 1 ? seq.len() <= 3 : seq.len() <= 64;
+  return m == 1 ? *seq.len() <= 3 : *seq.len() <= 64;
 }
 
 bool InnerSeq::is_really_good() const {
   if (!seq.is_finite() || seq.is_empty() || has_poisonous()) return false;
-  return *seq.min_literal_len() >= 3 && seq.len() <= 8;
+  return *seq.min_literal_len() >= 3 && *seq.len() <= 8;
 }
 
 InnerSeq InnerSeq::choose(InnerSeq a, InnerSeq b) {
@@ -60,7 +54,7 @@ InnerSeq InnerSeq::choose(InnerSeq a, InnerSeq b) {
   if (b.seq.is_empty()) return a;
   std::size_t ma = *a.seq.min_literal_len(), mb = *b.seq.min_literal_len();
   if (ma != mb) return ma > mb ? a : b;
-  if (a.seq.len() != b.seq.len()) return a.seq.len() > b.seq.len() ? a : b;
+  if (*a.seq.len() != *b.seq.len()) return *a.seq.len() > *b.seq.len() ? a : b;
   return a;
 }
 
@@ -75,20 +69,19 @@ InnerSeq InnerLiteralExtractor::union_(InnerSeq a, InnerSeq b) const {
     out.prefix = prefix;
     return out;
   }
-  if (a.seq.len() + b.seq.len() > limit_total) {
+  if (*a.seq.len() + *b.seq.len() > limit_total) {
     a.seq.keep_first_bytes(4);
     b.seq.keep_first_bytes(4);
     a.seq.dedup();
     b.seq.dedup();
-    if (a.seq.len() + b.seq.len() > limit_total) {
+    if (*a.seq.len() + *b.seq.len() > limit_total) {
       InnerSeq out = InnerSeq::infinite();
       out.prefix = prefix;
       return out;
     }
   }
-  a.seq.union_with(std::move(b.seq));
-  a.seq.dedup();
-  VLK_ASSERT(a.seq.len() <= limit_total, "union of inner literals exceeds the total limit");
+  a.seq.union_with(b.seq);
+  VLK_ASSERT(*a.seq.len() <= limit_total, "union of inner literals exceeds the total limit");
   a.prefix = prefix;
   return a;
 }
@@ -97,14 +90,14 @@ InnerSeq InnerLiteralExtractor::cross(InnerSeq a, InnerSeq b) const {
   if (!b.prefix) return InnerSeq::choose(std::move(a), std::move(b));
   if (a.seq.is_finite() && b.seq.is_finite()) {
     std::uint64_t product = 0;
-    if (__builtin_mul_overflow(std::uint64_t{a.seq.len()}, std::uint64_t{b.seq.len()}, &product) ||
+    if (__builtin_mul_overflow(std::uint64_t{*a.seq.len()}, std::uint64_t{*b.seq.len()}, &product) ||
         product > limit_total) {
       VLK_ASSERT(b.prefix, "assertion failed: other.prefix");
       b.seq.make_infinite();
     }
   }
   a.seq.cross_forward(b.seq);
-  VLK_ASSERT(!a.seq.is_finite() || a.seq.len() <= limit_total,
+  VLK_ASSERT(!a.seq.is_finite() || *a.seq.len() <= limit_total,
              "cross product of inner literals exceeds the total limit");
   enforce_literal_len(a);
   return a;
@@ -118,7 +111,7 @@ InnerSeq InnerLiteralExtractor::extract(const rx::Hir& tree) const {
     case rx::HirKind::Look:
       return InnerSeq::exact_empty();
     case rx::HirKind::Literal: {
-      InnerSeq s{LiteralSeq::singleton(Literal::exact_of(tree.literal())), true};
+      InnerSeq s{rx::Seq::singleton(rx::Literal::exact(std::string(tree.literal()))), true};
       enforce_literal_len(s);
       return s;
     }
@@ -142,23 +135,23 @@ InnerSeq InnerLiteralExtractor::extract(const rx::Hir& tree) const {
 }
 
 InnerSeq InnerLiteralExtractor::extract_class(const rx::Hir& tree) const {
-  std::vector<Literal> lits;
+  std::vector<rx::Literal> lits;
   if (tree.kind() == rx::HirKind::Bytes) {
     const rx::ByteClass& cls = tree.bytes();
     if (cls.member_count() > limit_class) return InnerSeq::infinite();
     for (const auto& r : cls.ranges())
-      for (unsigned b = r.lo; b <= r.hi; ++b) lits.push_back(Literal::exact_of(std::string(1, char(b))));
+      for (unsigned b = r.lo; b <= r.hi; ++b) lits.push_back(rx::Literal::exact(std::string(1, char(b))));
   } else {
     const rx::CodepointClass& cls = tree.codepoints();
     if (cls.member_count() > limit_class) return InnerSeq::infinite();
     for (const auto& r : cls.ranges()) {
       for (char32_t c = r.lo; c <= r.hi; ++c) {
         if (c >= 0xD800 && c <= 0xDFFF) continue;
-        lits.push_back(Literal::exact_of(utf8_of(c)));
+        lits.push_back(rx::Literal::exact(utf8_of(c)));
       }
     }
   }
-  return InnerSeq{LiteralSeq(std::move(lits)), true};
+  return InnerSeq{rx::Seq(std::move(lits)), true};
 }
 
 InnerSeq InnerLiteralExtractor::extract_repetition(const rx::Repetition& rep) const {
@@ -177,7 +170,7 @@ InnerSeq InnerLiteralExtractor::extract_repetition(const rx::Repetition& rep) co
   const std::uint64_t times = std::min<std::uint64_t>(rep.min, limit);
   InnerSeq acc = InnerSeq::exact_empty();
   for (std::uint64_t i = 0; i < times; ++i) {
-    if (!acc.seq.is_finite() || !acc.seq.has_exact()) break;
+    if (acc.seq.is_inexact()) break;
     acc = cross(std::move(acc), sub);
   }
   if (*rep.max != rep.min || rep.min > limit_repeat) acc.seq.make_inexact();
@@ -224,15 +217,15 @@ std::expected<std::optional<rx::Regex>, BuiltinRegexError> make_fast_line_regex(
   }
   InnerLiteralExtractor extractor;
   InnerSeq inner = extractor.extract(tree);
-  VLK_TRACE(kTarget, "extracted inner literals: ", inner.seq.debug_string());
+  VLK_TRACE(kTarget, "extracted inner literals: ", inner.seq.debug());
   inner.seq.optimize_for_prefix_by_preference();
-  VLK_TRACE(kTarget, "extracted inner literals after optimization: ", inner.seq.debug_string());
+  VLK_TRACE(kTarget, "extracted inner literals after optimization: ", inner.seq.debug());
   if (!inner.is_good()) {
     VLK_TRACE(kTarget, "throwing away inner literals because they might be slow");
     return None();
   }
   std::vector<rx::Hir> alts;
-  for (const Literal& lit : *inner.seq.literals()) alts.push_back(rx::Hir::literal(lit.bytes));
+  for (const rx::Literal& lit : inner.seq.literals()) alts.push_back(rx::Hir::literal(std::string(lit.bytes())));
   rx::Hir fast = rx::Hir::alternation(std::move(alts));
   VLK_DEBUG(kTarget, "extracted fast line regex: ", base::debug_bytes(rx::print(fast)));
   auto compiled = rx::Regex::compile(fast);

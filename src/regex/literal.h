@@ -8,29 +8,26 @@
 
 #include "matcher/line_terminator.h"
 #include "regex/error.h"
-#include "regex/literal_seq.h"
+#include "rx/literal.h"
 #include "rx/hir.h"
 #include "rx/regex.h"
 
 namespace quenn_regex {
 
-// A literal the prefilter would stop at almost everywhere: empty, or one very common byte.
-bool is_poisonous(const Literal& lit);
-
 struct InnerSeq {
-  LiteralSeq seq = LiteralSeq::singleton(Literal::exact_of(""));
+  rx::Seq seq = rx::Seq::singleton(rx::Literal::exact(""));
   // The literals describe the start of what the part matches, so crossing them with what
   // follows extends them. False once extraction restarted in the middle of a concatenation.
   bool prefix = true;
 
   static InnerSeq exact_empty(bool prefix = true) {
-    return InnerSeq{LiteralSeq::singleton(Literal::exact_of("")), prefix};
+    return InnerSeq{rx::Seq::singleton(rx::Literal::exact("")), prefix};
   }
-  static InnerSeq infinite() { return InnerSeq{LiteralSeq::infinite(), true}; }
-  static InnerSeq empty() { return InnerSeq{LiteralSeq::empty(), true}; }
+  static InnerSeq infinite() { return InnerSeq{rx::Seq::infinite(), true}; }
+  static InnerSeq empty() { return InnerSeq{rx::Seq(), true}; }
 
   // Infinite, or no literal exact (an empty finite sequence counts).
-  bool is_inexact() const { return !seq.has_exact(); }
+  bool is_inexact() const { return seq.is_inexact(); }
   bool has_poisonous() const;
   // Worth a fast line regex: finite, non-empty, nothing poisonous, and at most 3 literals
   // when the shortest is one byte, at most 64 otherwise.

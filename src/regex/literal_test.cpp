@@ -3,7 +3,7 @@
 
 #include <gtest/gtest.h>
 
-#include "regex/byte_rank.h"
+#include "rx/byte_ranks.h"
 #include "regex/test_support.h"
 #include "rx/translate.h"
 
@@ -19,16 +19,16 @@ rx::Hir tree_of(std::string_view pattern) {
   return *h;
 }
 
-InnerSeq seq_of(std::vector<Literal> lits) { return InnerSeq{LiteralSeq(std::move(lits)), true}; }
+InnerSeq seq_of(std::vector<rx::Literal> lits) { return InnerSeq{rx::Seq(std::move(lits)), true}; }
 
-std::vector<Literal> n_literals(std::size_t n, std::size_t len, char tag = 'a') {
-  std::vector<Literal> out;
+std::vector<rx::Literal> n_literals(std::size_t n, std::size_t len, char tag = 'a') {
+  std::vector<rx::Literal> out;
   for (std::size_t i = 0; i < n; ++i) {
     std::string s(len, tag);
     s[0] = static_cast<char>('A' + i / 26);
     s[1 % len] = static_cast<char>('a' + i % 26);
     if (len > 2) s[2] = static_cast<char>('0' + i % 10);
-    out.push_back(Literal::exact_of(s));
+    out.push_back(rx::Literal::exact(s));
   }
   return out;
 }
@@ -48,21 +48,21 @@ TEST(InnerLiteralExtractorTest, ExtractsFromTrees) {
       {"(foo|bar)\\s+(baz|quux)", "Seq[I(\"foo\"), I(\"bar\")]"},
       {"\\bhello\\b", "Seq[E(\"hello\")]"},
       {"(?-u:[^\\x00-\\xFF])", "Seq[]"},
-      {"\\w+", "Seq[∞]"},
-      {"[é]", "Seq[E(\"é\")]"},
+      {"\\w+", "Seq[inf]"},
+      {"[é]", "Seq[E(\"\\xC3\\xA9\")]"},
       {"(?:a|b)(?:c|d)", "Seq[E(\"ac\"), E(\"ad\"), E(\"bc\"), E(\"bd\")]"},
   };
   InnerLiteralExtractor ex;
   for (const auto& [pattern, want] : cases)
-    EXPECT_EQ(ex.extract(tree_of(pattern)).seq.debug_string(), want) << pattern;
+    EXPECT_EQ(ex.extract(tree_of(pattern)).seq.debug(), want) << pattern;
 }
 
 TEST(InnerLiteralExtractorTest, LongLiteralsAreCutAndSurrogatesSkipped) {
   InnerLiteralExtractor ex;
   InnerSeq cps = ex.extract(rx::Hir::codepoints(rx::CodepointClass::of(0xD7FF, 0xD801)));
-  EXPECT_EQ(cps.seq.debug_string(), "Seq[E(\"\xED\x9F\xBF\")]");
+  EXPECT_EQ(cps.seq.debug(), "Seq[E(\"\\xED\\x9F\\xBF\")]");
   InnerSeq s = ex.extract(rx::Hir::literal(std::string(150, 'q')));
-  EXPECT_EQ(s.seq.literals()->at(0), Literal::inexact_of(std::string(100, 'q')));
+  EXPECT_EQ(s.seq.literals()[0], rx::Literal::inexact(std::string(100, 'q')));
 }
 
 TEST(InnerLiteralExtractorTest, UnionCutsToFourBytesOrGivesUp) {
@@ -70,19 +70,19 @@ TEST(InnerLiteralExtractorTest, UnionCutsToFourBytesOrGivesUp) {
   // 40 + 30 six-byte literals (70 > 64) sharing few four-byte prefixes: cut, deduped on
   // each side, and then held.
   auto grouped = [](std::size_t n, std::string stem) {
-    std::vector<Literal> out;
+    std::vector<rx::Literal> out;
     for (std::size_t i = 0; i < n; ++i)
-      out.push_back(Literal::exact_of(stem + char('A' + i / 10) + char('a' + i % 10) + 'z'));
+      out.push_back(rx::Literal::exact(stem + char('A' + i / 10) + char('a' + i % 10) + 'z'));
     return out;
   };
   InnerSeq u = ex.union_(seq_of(grouped(40, "pre")), seq_of(grouped(30, "zzz")));
-  EXPECT_EQ(u.seq.debug_string(),
+  EXPECT_EQ(u.seq.debug(),
             "Seq[I(\"preA\"), I(\"preB\"), I(\"preC\"), I(\"preD\"), I(\"zzzA\"), "
             "I(\"zzzB\"), I(\"zzzC\")]");
   // Distinct in their first four bytes: too many remain.
-  std::vector<Literal> wide;
-  for (int i = 0; i < 70; ++i) wide.push_back(Literal::exact_of(std::string{char('A' + i / 26), char('a' + i % 26), 'x', 'y', 'z'}));
-  std::vector<Literal> first(wide.begin(), wide.begin() + 40), second(wide.begin() + 40, wide.end());
+  std::vector<rx::Literal> wide;
+  for (int i = 0; i < 70; ++i) wide.push_back(rx::Literal::exact(std::string{char('A' + i / 26), char('a' + i % 26), 'x', 'y', 'z'}));
+  std::vector<rx::Literal> first(wide.begin(), wide.begin() + 40), second(wide.begin() + 40, wide.end());
   EXPECT_FALSE(ex.union_(seq_of(first), seq_of(second)).seq.is_finite());
   InnerSeq b = seq_of(n_literals(2, 3));
   b.prefix = false;
@@ -94,46 +94,46 @@ TEST(InnerLiteralExtractorTest, CrossOfTooManyMakesTheSecondInfinite) {
   InnerSeq c = ex.cross(seq_of(n_literals(9, 3)), seq_of(n_literals(8, 3, 'b')));
   ASSERT_TRUE(c.seq.is_finite());
   EXPECT_EQ(c.seq.len(), 9u);
-  for (const Literal& l : *c.seq.literals()) EXPECT_FALSE(l.exact);
+  for (const rx::Literal& l : c.seq.literals()) EXPECT_FALSE(l.is_exact());
 
-  std::vector<Literal> with_empty = n_literals(8, 3);
-  with_empty.push_back(Literal::exact_of(""));
+  std::vector<rx::Literal> with_empty = n_literals(8, 3);
+  with_empty.push_back(rx::Literal::exact(""));
   EXPECT_FALSE(ex.cross(seq_of(with_empty), seq_of(n_literals(8, 3, 'b'))).seq.is_finite());
 
   // Within the limit: exact literals extended in order, inexact ones kept.
-  InnerSeq a = seq_of({Literal::exact_of("a"), Literal::inexact_of("b")});
-  InnerSeq bc = seq_of({Literal::exact_of("x"), Literal::inexact_of("y")});
-  EXPECT_EQ(ex.cross(a, bc).seq.debug_string(), "Seq[E(\"ax\"), I(\"ay\"), I(\"b\")]");
+  InnerSeq a = seq_of({rx::Literal::exact("a"), rx::Literal::inexact("b")});
+  InnerSeq bc = seq_of({rx::Literal::exact("x"), rx::Literal::inexact("y")});
+  EXPECT_EQ(ex.cross(a, bc).seq.debug(), "Seq[E(\"ax\"), I(\"ay\"), I(\"b\")]");
 }
 
 TEST(InnerSeqTest, ChoosePrefersLongerThenMoreLiterals) {
-  InnerSeq abc = seq_of({Literal::exact_of("abc")});
-  InnerSeq xyz = seq_of({Literal::exact_of("xyz"), Literal::exact_of("wxyz")});
-  InnerSeq abcd = seq_of({Literal::exact_of("abcd")});
-  EXPECT_EQ(InnerSeq::choose(abc, xyz).seq.debug_string(), "Seq[I(\"xyz\"), I(\"wxyz\")]");
-  EXPECT_EQ(InnerSeq::choose(abcd, xyz).seq.debug_string(), "Seq[I(\"abcd\")]");
-  EXPECT_EQ(InnerSeq::choose(InnerSeq::infinite(), abc).seq.debug_string(), "Seq[I(\"abc\")]");
-  EXPECT_EQ(InnerSeq::choose(seq_of({Literal::exact_of(" ")}), abc).seq.debug_string(),
+  InnerSeq abc = seq_of({rx::Literal::exact("abc")});
+  InnerSeq xyz = seq_of({rx::Literal::exact("xyz"), rx::Literal::exact("wxyz")});
+  InnerSeq abcd = seq_of({rx::Literal::exact("abcd")});
+  EXPECT_EQ(InnerSeq::choose(abc, xyz).seq.debug(), "Seq[I(\"xyz\"), I(\"wxyz\")]");
+  EXPECT_EQ(InnerSeq::choose(abcd, xyz).seq.debug(), "Seq[I(\"abcd\")]");
+  EXPECT_EQ(InnerSeq::choose(InnerSeq::infinite(), abc).seq.debug(), "Seq[I(\"abc\")]");
+  EXPECT_EQ(InnerSeq::choose(seq_of({rx::Literal::exact(" ")}), abc).seq.debug(),
             "Seq[I(\"abc\")]");
-  EXPECT_EQ(InnerSeq::choose(InnerSeq::empty(), abc).seq.debug_string(), "Seq[I(\"abc\")]");
-  EXPECT_EQ(InnerSeq::choose(abc, seq_of({Literal::exact_of("xyz")})).seq.debug_string(),
+  EXPECT_EQ(InnerSeq::choose(InnerSeq::empty(), abc).seq.debug(), "Seq[I(\"abc\")]");
+  EXPECT_EQ(InnerSeq::choose(abc, seq_of({rx::Literal::exact("xyz")})).seq.debug(),
             "Seq[I(\"abc\")]");
 }
 
 TEST(InnerSeqTest, GoodAndReallyGood) {
-  auto one = [](std::string s) { return seq_of({Literal::exact_of(s)}); };
+  auto one = [](std::string s) { return seq_of({rx::Literal::exact(s)}); };
   EXPECT_FALSE(one("e").is_good());
   EXPECT_FALSE(one(" ").is_good());
   EXPECT_FALSE(one("").is_good());
   EXPECT_FALSE(one("\xC3").is_good());
   EXPECT_TRUE(one("x").is_good());
-  EXPECT_EQ(byte_frequency_rank('x'), 240);
-  EXPECT_LT(byte_frequency_rank('a'), 250);
-  EXPECT_LT(byte_frequency_rank('\n'), 250);
-  EXPECT_FALSE(seq_of({Literal::exact_of("x"), Literal::exact_of("y"), Literal::exact_of("z"),
-                       Literal::exact_of("q")})
+  EXPECT_EQ(rx::byte_frequency_rank('x'), 240);
+  EXPECT_LT(rx::byte_frequency_rank('a'), 250);
+  EXPECT_LT(rx::byte_frequency_rank('\n'), 250);
+  EXPECT_FALSE(seq_of({rx::Literal::exact("x"), rx::Literal::exact("y"), rx::Literal::exact("z"),
+                       rx::Literal::exact("q")})
                    .is_good());
-  EXPECT_TRUE(seq_of({Literal::exact_of("x"), Literal::exact_of("y"), Literal::exact_of("z")}).is_good());
+  EXPECT_TRUE(seq_of({rx::Literal::exact("x"), rx::Literal::exact("y"), rx::Literal::exact("z")}).is_good());
   EXPECT_TRUE(seq_of(n_literals(64, 2)).is_good());
   EXPECT_FALSE(seq_of(n_literals(65, 2)).is_good());
   EXPECT_FALSE(InnerSeq::infinite().is_good());
@@ -199,15 +199,6 @@ TEST(FastLineRegexTest, LogsTheExtractionSteps) {
   EXPECT_EQ(lines[1],
             "TRACE|quenn_regex::literal|extracted inner literals after optimization: Seq[I(\"foo\")]");
   EXPECT_EQ(lines[2], "DEBUG|quenn_regex::literal|extracted fast line regex: \"foo\"");
-}
-
-TEST(LiteralSeqTest, PrefixOptimization) {
-  LiteralSeq s({Literal::exact_of("foo"), Literal::exact_of("bar"), Literal::exact_of("foobar")});
-  s.optimize_for_prefix_by_preference();
-  EXPECT_EQ(s.debug_string(), "Seq[E(\"foo\"), E(\"bar\")]");
-  LiteralSeq e({Literal::exact_of("foo"), Literal::exact_of("")});
-  e.optimize_for_prefix_by_preference();
-  EXPECT_FALSE(e.is_finite());
 }
 
 }  // namespace

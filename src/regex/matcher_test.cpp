@@ -56,7 +56,9 @@ TEST(BuiltinRegexMatcherTest, FindAndIterate) {
     EXPECT_EQ(all_matches(m, c.haystack, c.start), c.want) << c.pattern << " in " << c.haystack;
     auto first = m.find_from(c.haystack, c.start);
     EXPECT_EQ(first->has_value(), !c.want.empty()) << c.pattern;
-    if (!c.want.empty()) EXPECT_EQ(**first, c.want.front()) << c.pattern;
+    if (!c.want.empty()) {
+      EXPECT_EQ(**first, c.want.front()) << c.pattern;
+    }
   }
 }
 
