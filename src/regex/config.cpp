@@ -99,6 +99,34 @@ rx::RegexConfig BuiltinRegexConfig::regex_config() const {
   return rc;
 }
 
+BuiltinRegexConfig builtin_config_from(const BuiltinMatcherSettings& s) {
+  using Case = BuiltinMatcherSettings::Case;
+  using Boundary = BuiltinMatcherSettings::Boundary;
+  BuiltinRegexConfig c;
+  if (s.regex_size_limit) c.size_limit = *s.regex_size_limit;
+  if (s.dfa_size_limit) c.dfa_size_limit = *s.dfa_size_limit;
+  if (s.multiline) {
+    c.line_terminator.reset();
+  } else if (s.null_data) {
+    c.line_terminator = quenn_matcher::LineTerminator::of_byte(0);
+  } else if (s.crlf) {
+    c.line_terminator = quenn_matcher::LineTerminator::crlf();
+  } else {
+    c.line_terminator = quenn_matcher::LineTerminator::of_byte('\n');
+  }
+  if (s.binary_detection) c.forbidden_byte = 0;
+  c.case_insensitive = s.case_mode == Case::Insensitive;
+  c.smart_case = s.case_mode == Case::Smart;
+  c.multi_line = true;
+  c.dot_matches_new_line = s.multiline && s.multiline_dotall;
+  c.unicode = !s.no_unicode;
+  c.crlf = s.crlf;
+  c.word_regexp = s.boundary == Boundary::Word;
+  c.line_regexp = s.boundary == Boundary::Line;
+  c.fixed_strings = s.fixed_strings;
+  return c;
+}
+
 AssemblyPath choose_assembly_path(std::span<const std::string> patterns,
                                   const BuiltinRegexConfig& config) {
   if (patterns.empty()) return AssemblyPath::Literal;

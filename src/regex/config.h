@@ -43,6 +43,30 @@ struct BuiltinRegexConfig {
   rx::RegexConfig regex_config() const;
 };
 
+// What the run's settings say about matching, in the terms of the command line; the
+// argument record fills it to derive a BuiltinRegexConfig.
+struct BuiltinMatcherSettings {
+  enum class Case { Sensitive, Insensitive, Smart };
+  enum class Boundary { None, Line, Word };
+  Case case_mode = Case::Sensitive;
+  Boundary boundary = Boundary::None;
+  bool fixed_strings = false;
+  bool crlf = false;
+  bool multiline = false;
+  bool multiline_dotall = false;
+  bool no_unicode = false;
+  bool null_data = false;
+  std::optional<std::uint64_t> regex_size_limit;
+  std::optional<std::uint64_t> dfa_size_limit;
+  // Whether binary detection is on for explicit or for walked haystacks (it is off for
+  // both in text mode and with null data).
+  bool binary_detection = true;
+};
+
+// The config of the run: no terminator in multi-line search, else NUL with null data
+// (over CRLF), else CRLF, else line feed; NUL forbidden while binary detection is on.
+BuiltinRegexConfig builtin_config_from(const BuiltinMatcherSettings& settings);
+
 enum class AssemblyPath {
   // One literal node per pattern: no parsing, translation or rewriting.
   Literal,

@@ -31,6 +31,48 @@ TEST(BuiltinRegexConfigTest, DefaultsAreTheProgramsLimits) {
   EXPECT_EQ(rc.dfa_size_limit, c.dfa_size_limit);
 }
 
+TEST(BuiltinRegexConfigTest, DerivedFromTheRunsSettings) {
+  using S = BuiltinMatcherSettings;
+  struct Case {
+    S s;
+    std::optional<LineTerminator> lt;
+    bool forbid_nul;
+  };
+  const auto lf = LineTerminator::of_byte('\n');
+  const std::vector<Case> cases = {
+      {S{}, lf, true},
+      {S{.crlf = true}, LineTerminator::crlf(), true},
+      {S{.crlf = true, .null_data = true, .binary_detection = false}, LineTerminator::of_byte(0), false},
+      {S{.crlf = true, .multiline = true}, std::nullopt, true},
+      {S{.multiline = true, .null_data = true}, std::nullopt, true},
+      {S{.binary_detection = false}, lf, false},
+  };
+  for (const Case& c : cases) {
+    BuiltinRegexConfig cfg = builtin_config_from(c.s);
+    EXPECT_EQ(cfg.line_terminator, c.lt);
+    EXPECT_EQ(cfg.forbidden_byte.has_value(), c.forbid_nul);
+    if (cfg.forbidden_byte) EXPECT_EQ(*cfg.forbidden_byte, 0);
+    EXPECT_EQ(cfg.crlf, c.s.crlf);
+  }
+  BuiltinRegexConfig all = builtin_config_from(S{.case_mode = S::Case::Smart,
+                                                 .boundary = S::Boundary::Word,
+                                                 .fixed_strings = true,
+                                                 .multiline = true,
+                                                 .multiline_dotall = true,
+                                                 .no_unicode = true,
+                                                 .regex_size_limit = 5,
+                                                 .dfa_size_limit = 6});
+  EXPECT_TRUE(all.smart_case && all.word_regexp && all.fixed_strings && all.dot_matches_new_line);
+  EXPECT_FALSE(all.case_insensitive || all.line_regexp || all.unicode);
+  EXPECT_EQ(all.size_limit, 5u);
+  EXPECT_EQ(all.dfa_size_limit, 6u);
+  EXPECT_FALSE(builtin_config_from(S{.multiline_dotall = true}).dot_matches_new_line);
+  BuiltinRegexConfig icase = builtin_config_from(S{.case_mode = S::Case::Insensitive,
+                                                   .boundary = S::Boundary::Line});
+  EXPECT_TRUE(icase.case_insensitive && icase.line_regexp);
+  EXPECT_FALSE(icase.smart_case || icase.word_regexp);
+}
+
 struct PathCase {
   std::vector<std::string> patterns;
   bool fixed = false;
@@ -291,6 +333,16 @@ TEST(BuildErrorTest, ParseErrorsAndSizeLimitCarryTheEnginesText) {
   shallow.nest_limit = 3;
   EXPECT_FALSE(build({"((((a))))"}, shallow));
   EXPECT_TRUE(build({"((((a))))"}));
+}
+
+TEST(BuildErrorTest, ProgramErrorCarriesTheTextWithHints) {
+  auto m = build_builtin_matcher(std::vector<std::string>{"\\x00"}, default_config());
+  ASSERT_FALSE(m);
+  EXPECT_EQ(m.error().display(),
+            "pattern contains \"\\0\" but it is impossible to match\n\nConsider enabling text "
+            "mode with the --text flag (or -a for short). Otherwise,\nbinary detection is enabled "
+            "and matching a NUL byte is impossible.");
+  EXPECT_TRUE(build_builtin_matcher(std::vector<std::string>{"ok"}, default_config()));
 }
 
 TEST(BuildErrorTest, OtherMessages) {

@@ -55,4 +55,11 @@ std::string error_text_with_hints(const BuiltinRegexError& error) {
   return text;
 }
 
+base::Result<BuiltinRegexMatcher> build_builtin_matcher(std::span<const std::string> patterns,
+                                                        const BuiltinRegexConfig& config) {
+  auto m = BuiltinRegexMatcherBuilder(config).build(patterns);
+  if (!m) return std::unexpected(base::Error::msg(error_text_with_hints(m.error())));
+  return std::move(*m);
+}
+
 }  // namespace quenn_regex

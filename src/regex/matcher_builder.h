@@ -6,6 +6,7 @@
 #include <span>
 #include <string>
 
+#include "base/error.h"
 #include "regex/config.h"
 #include "regex/error.h"
 #include "regex/matcher.h"
@@ -31,5 +32,10 @@ class BuiltinRegexMatcherBuilder {
 // The error's message with the hints for the user appended: how to match a line
 // terminator (multi-line mode), and how to match NUL (text mode).
 std::string error_text_with_hints(const BuiltinRegexError& error);
+
+// Builds the run's matcher; a failure is the program's error, whose one message is the
+// error's text with the hints.
+base::Result<BuiltinRegexMatcher> build_builtin_matcher(std::span<const std::string> patterns,
+                                                        const BuiltinRegexConfig& config);
 
 }  // namespace quenn_regex
