@@ -36,6 +36,7 @@ LazyDfa::LazyDfa(const Nfa* nfa, Semantics semantics, uint64_t cache_limit, bool
     ++shift_;
   }
   edge_class_ = nfa->class_count;
+  for (int b = 255; b >= 0; --b) class_rep_[nfa->byte_class[b]] = static_cast<uint8_t>(b);
   unicode_word_ = nfa->looks.contains_word_unicode();
 }
 
@@ -95,6 +96,8 @@ void LazyDfa::clear_cache(Cache& cache) const {
   cache.lists.clear();
   cache.index.clear();
   std::memset(cache.starts, 0, sizeof cache.starts);
+  cache.accel_state = kUnknown;
+  cache.accel_tried = false;
   cache.memory = 0;
   // The dead and quit states: every transition leads back to them.
   for (uint32_t id : {kDeadId, kQuitId}) {
@@ -186,8 +189,43 @@ uint32_t LazyDfa::start_state(Cache& cache, bool anchored, uint8_t bits) const {
   closure(cache, anchored || nfa_->reverse ? nfa_->start : nfa_->start_unanchored, kUnknown, cache.next);
   uint32_t s = intern(cache, bits, false, cache.next);
   cache.starts[anchored ? 1 : 0][bits & 63] = s;
-  if (!anchored && !nfa_->reverse && !(s & 1)) cache.state_start[s >> shift_] = 1;
+  if (!anchored && !nfa_->reverse && !(s & 1)) {
+    if (tag_starts_) cache.state_start[s >> shift_] = 1;
+    else if (!cache.accel_tried) {
+      const size_t clears = cache.clears;
+      try_accelerate(cache, s);
+      if (cache.clears != clears) {
+        // The cache was cleared under us: build the start state again, plainly.
+        cache.accel_tried = true;
+        cache.set.clear();
+        cache.next.clear();
+        closure(cache, nfa_->start_unanchored, kUnknown, cache.next);
+        s = intern(cache, bits, false, cache.next);
+        cache.starts[0][bits & 63] = s;
+      }
+    }
+  }
   return s;
+}
+
+// Fills in every transition of the start state; when only a few bytes leave it, searches
+// skip straight to the next of them.
+void LazyDfa::try_accelerate(Cache& cache, uint32_t start) const {
+  constexpr size_t kMaxEscapes = 40;
+  const size_t clears = cache.clears;
+  const uint32_t id = start >> shift_;
+  for (uint32_t c = 0; c < nfa_->class_count; ++c) {
+    if (cache.trans[start + c] == kUnknown) compute(cache, id, class_rep_[c], c);
+    if (cache.clears != clears) return;
+  }
+  prefilter::ByteSet escapes;
+  for (int b = 0; b < 256; ++b)
+    if ((cache.trans[start + nfa_->byte_class[b]] & ~1u) != start) escapes.insert(static_cast<uint8_t>(b));
+  cache.accel_tried = true;
+  if (escapes.count() > kMaxEscapes || escapes.count() == 0) return;
+  cache.accel = escapes;
+  cache.accel_state = start;
+  cache.state_start[id] = 1;
 }
 
 uint32_t LazyDfa::compute(Cache& cache, uint32_t from, int byte, uint32_t cls) const {
@@ -258,7 +296,7 @@ uint32_t LazyDfa::compute(Cache& cache, uint32_t from, int byte, uint32_t cls) c
     }
     result = intern(cache, context(byte), match, next);
   }
-  if (tag_starts_ && !(result & 1) && cache.state_start[result >> shift_]) result |= 1;
+  if (!(result & 1) && cache.state_start[result >> shift_]) result |= 1;
   // After a clear `from` is gone; the new state stands alone until reached again.
   if (cache.clears == clears_before) cache.trans[(size_t{from} << shift_) + cls] = result;
   return result;
@@ -278,8 +316,13 @@ LazyDfa::Result LazyDfa::search_forward(Cache& cache, const Input& in, const pre
   if (in.anchored || !tag_starts_) pre = nullptr;
   size_t candidates = 0;
   size_t at = in.start;
-  // From the start state the prefilter finds the next place a match can begin.
+  // From the start state the prefilter finds the next place a match can begin, or the
+  // scan for the bytes that leave the state skips those that loop on it.
   auto skip = [&]() -> bool {
+    if (!pre) {
+      if (s == cache.accel_state && !in.anchored) at += cache.accel.find(hay + at, in.end - at);
+      return true;
+    }
     auto cand = pre->find(in.haystack, at, in.end);
     if (!cand) return false;
     ++candidates;
@@ -291,7 +334,7 @@ LazyDfa::Result LazyDfa::search_forward(Cache& cache, const Input& in, const pre
     if (candidates > 64 && (at - in.start) < candidates * 16) pre = nullptr;
     return true;
   };
-  if (pre && !skip()) return result;
+  if (!skip()) return result;
   const uint32_t* trans = cache.trans.data();
   while (true) {
     uint32_t next = 0;
@@ -327,7 +370,7 @@ LazyDfa::Result LazyDfa::search_forward(Cache& cache, const Input& in, const pre
     }
     s = next & ~1u;
     ++at;
-    if (pre && cache.state_start[id] && at < in.end) {
+    if (cache.state_start[id] && at < in.end) {
       if (!skip()) return result;
       trans = cache.trans.data();
     }

@@ -11,6 +11,7 @@
 
 #include "rx/nfa.h"
 #include "rx/nfa_sparse_set.h"
+#include "rx/prefilter/byte_set.h"
 #include "rx/prefilter/literal_searcher.h"
 #include "rx/regex.h"
 
@@ -43,6 +44,10 @@ class LazyDfa {
     std::vector<StateId> stack, resolved, next;
     std::string key;
     bool unicode_blocked = false, unicode_hit = false;
+    // The unanchored start state when few bytes leave it, and those bytes.
+    uint32_t accel_state = 0xFFFFFFFF;
+    bool accel_tried = false;
+    prefilter::ByteSet accel;
   };
 
   // `tag_starts`: searches will pass a prefilter, to be run whenever the unanchored start
@@ -68,6 +73,7 @@ class LazyDfa {
   void closure(Cache& cache, StateId sid, uint32_t satisfied, std::vector<StateId>& out) const;
   uint32_t satisfied_looks(uint8_t before, uint8_t after) const;
   void clear_cache(Cache& cache) const;
+  void try_accelerate(Cache& cache, uint32_t start) const;
   bool cache_full(const Cache& cache) const { return cache.memory > limit_; }
 
   const Nfa* nfa_;
@@ -78,6 +84,7 @@ class LazyDfa {
   uint32_t edge_class_ = 0;
   bool unicode_word_ = false;
   bool tag_starts_ = false;
+  uint8_t class_rep_[257] = {};  // a byte of each class
 };
 
 }  // namespace rx

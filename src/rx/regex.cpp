@@ -4,6 +4,7 @@
 #include <thread>
 
 #include "rx/nfa_compiler.h"
+#include "rx/regex_prefix.h"
 #include "rx/regex_program.h"
 
 namespace rx {
@@ -99,6 +100,9 @@ std::expected<Regex, CompileError> Regex::compile(const Hir& tree, const RegexCo
   auto fwd = compile_nfa(tree, nopt);
   if (!fwd) return std::unexpected(fwd.error());
   prog->forward = std::move(*fwd);
+  if (config.use_prefilter) {
+    if (auto lits = prefix_literals(tree)) prog->literals.emplace(*lits);
+  }
   prog->pikevm.emplace(&prog->forward);
   if (config.use_backtrack) prog->backtrack.emplace(&prog->forward);
   if (config.use_dfa) {
