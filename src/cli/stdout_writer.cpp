@@ -3,6 +3,7 @@
 
 #include <mutex>
 
+#include "base/messages.h"
 #include "platform/file.h"
 
 namespace quenn_cli {

@@ -2,6 +2,7 @@
 #include "core/flags/make_walk_builder.h"
 
 #include "base/fatal.h"
+#include "base/messages.h"
 
 namespace vlk::flags {
 
@@ -40,6 +41,10 @@ ignore::WalkerBuilder make_walk_builder(const HighLevelArgs& a, const IgnoreNoti
     }
   }
   return b;
+}
+
+ignore::WalkerBuilder make_walk_builder(const HighLevelArgs& args) {
+  return make_walk_builder(args, [](const std::string& text) { base::ignore_notice(text); });
 }
 
 }  // namespace vlk::flags
