@@ -61,7 +61,10 @@ base::Result<bool> search_sequential(const flags::HighLevelArgs& args, flags::Ou
     searched = true;
     auto outcome = runner->search_haystack(*h);
     if (!outcome) {
-      if (outcome.error().is_broken_pipe()) break;
+      if (outcome.error().is_broken_pipe()) {
+        matched = matched || runner->matched_before_error();
+        break;
+      }
       base::error_notice(std::string(h->path()) + ": " + outcome.error().display());
       continue;
     }
