@@ -211,6 +211,11 @@ compadd() {
   (( $#__hits )) && print -rl -- $__hits >> $VLK_OUT
   builtin compadd "$@"
 }
+# Tab completes, then marks the end, so the driver types on only afterwards: input
+# that is already waiting can cut a completion short.
+_vlk_test_complete() { zle complete-word; print -r END >> $VLK_OUT }
+zle -N _vlk_test_complete
+bindkey '^I' _vlk_test_complete
 )");
   std::string driver = fx.dir.write("drive.zsh", R"(zmodload zsh/zpty
 export VLK_OUT=$1
@@ -219,6 +224,10 @@ zpty vlkc 'zsh -f -i'
 zpty -w vlkc "source $2; print RE''ADY"
 zpty -r vlkc line '*READY*' || exit 3
 zpty -w -n vlkc "$3"$'\t'
+for i in {1..100}; do
+  grep -q '^END$' $VLK_OUT && break
+  sleep 0.05
+done
 zpty -w -n vlkc $'\C-u'
 zpty -w vlkc 'print -r DONE >> $VLK_OUT; exit'
 for i in {1..100}; do
@@ -247,7 +256,7 @@ zpty -d vlkc
     std::string got = testing::read_file(out);
     std::set<std::string> hits;
     for (const std::string& w : words_of(got))
-      if (w != "DONE") hits.insert(w);
+      if (w != "DONE" && w != "END") hits.insert(w);
     EXPECT_EQ(hits, std::set<std::string>(c.want.begin(), c.want.end())) << c.line << "\n" << got;
   }
 }
