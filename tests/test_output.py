@@ -120,6 +120,34 @@ class BrokenPipe(TreeTest):
         self.assertEqual(p.returncode, 0)
 
 
+class FullDisk(TreeTest):
+    files = {"a.txt": "needle\n", "b.txt": "needle\n"}
+
+    @unittest.skipUnless(os.path.exists("/dev/full"), "needs /dev/full")
+    def test_output_that_cannot_be_written_is_an_error(self):
+        env = dict(os.environ, HOME=empty_home())
+        cases = [
+            (["-j1", "needle"], "vlk: No space left on device (os error 28)\n"),
+            (["-j1", "--files"], "vlk: No space left on device (os error 28)\n"),
+            (["-j4", "--files"], "vlk: No space left on device (os error 28)\n"),
+            (["--type-list"], "vlk: No space left on device (os error 28)\n"),
+            (["needle", "a.txt"], "vlk: No space left on device (os error 28)\n"),
+        ]
+        for args, err in cases:
+            with self.subTest(args=args):
+                with open("/dev/full", "wb") as full:
+                    p = subprocess.run([VLK] + args, cwd=self.tree.root, stdout=full, stderr=subprocess.PIPE,
+                                       stdin=subprocess.DEVNULL, env=env)
+                self.assertEqual((p.returncode, p.stderr.decode()), (2, err))
+        with open("/dev/full", "wb") as full:
+            p = subprocess.run([VLK, "-j4", "needle"], cwd=self.tree.root, stdout=full, stderr=subprocess.PIPE,
+                               stdin=subprocess.DEVNULL, env=env)
+        self.assertEqual(p.returncode, 2)
+        self.assertEqual(sorted(p.stderr.decode().splitlines()),
+                         ["vlk: a.txt: No space left on device (os error 28)",
+                          "vlk: b.txt: No space left on device (os error 28)"])
+
+
 STATS_BLOCK = re.compile(
     r"\n(\d+) matches\n(\d+) matched lines\n(\d+) files contained matches\n(\d+) files searched\n"
     r"(\d+) bytes printed\n(\d+) bytes searched\n\d+\.\d{6} seconds spent searching\n"
