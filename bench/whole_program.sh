@@ -37,7 +37,7 @@ if [ ! -s "$uni" ]; then
 import sys
 lat = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ"
 cyr = "абцдефгхийклмнопярстуввхызАБЦДЕФГХИЙКЛМНОПЯРСТУВВХЫЗ"
-gre = "αβψδεφγηιξκλμνοπρστθωςχυζΑΒΨΔΕΦΓΗΙΞΚΛΜΝΟΠΡΣΤΘΩΣΧΥΖ"
+gre = "αβψδεφγηιξκλμνοπθρστυωςχυζΑΒΨΔΕΦΓΗΙΞΚΛΜΝΟΠΘΡΣΤΥΩΣΧΥΖ"
 t1, t2 = str.maketrans(lat, cyr), str.maketrans(lat, gre)
 for i, line in enumerate(sys.stdin.buffer):
     s = line.decode("utf-8", "replace")
@@ -62,6 +62,10 @@ if [ ! -d "$tree/.git" ]; then
 fi
 
 [ "${PREPARE_ONLY:-0}" = 1 ] && { echo "corpus ready in $dir"; exit 0; }
+# The file rows run in $dir and name the files relatively: git grep --no-index refuses
+# paths outside its working directory.
+big=big.txt
+uni=unicode.txt
 
 have() { command -v "$1" >/dev/null; }
 results=$dir/results.md
