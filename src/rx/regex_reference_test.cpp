@@ -1,5 +1,5 @@
-// Differential tests: rx against RE2 and PCRE2 on the syntax they share, and rx's strategies against
-// each other, over hand-written patterns and haystacks (ASCII, Unicode, invalid UTF-8,
+// Differential tests: rx against RE2 and PCRE2 on the syntax they share, and rx's strategies
+// against each other, over hand-written patterns and haystacks (ASCII, Unicode, invalid UTF-8,
 // CRLF, empty matches, anchors, captures), from every start position.
 #include <gtest/gtest.h>
 #include <re2/re2.h>
