@@ -701,7 +701,9 @@ class Parser {
       negated = true;
       ++at;
     }
-    size_t close = p_.find(":]", at);
+    // Names are at most six letters: look no further, so a class full of "[:" that are
+    // not ASCII classes stays linear.
+    size_t close = p_.substr(0, std::min(p_.size(), at + 8)).find(":]", at);
     if (close == std::string_view::npos) return false;
     std::string_view name = p_.substr(at, close - at);
     static constexpr std::pair<std::string_view, ast::AsciiClass> names[] = {
