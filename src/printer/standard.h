@@ -316,7 +316,9 @@ class StandardSink {
       uint64_t i = 0;
       while (auto line = lines.next_in(r.bytes)) {
         const uint64_t line_index = i++;
-        if (line->start() >= m.end()) break;
+        // An empty match belongs to the line that starts at it; otherwise a match at a
+        // line's start would print no line at all.
+        if (line->start() >= m.end() && !(m.is_empty() && line->start() == m.start())) break;
         if (line->end() <= m.start()) continue;
         const uint64_t column = (m.start() >= line->start() ? m.start() - line->start() : 0) + 1;
         PRINTER_TRY(write_prelude(r, r.absolute_offset + line->start(), add(r.line_number, line_index), column));
