@@ -377,11 +377,35 @@ LazyDfa::Result LazyDfa::search_forward(Cache& cache, const Input& in, const pre
   const uint32_t* trans = cache.trans.data();
   while (true) {
     uint32_t next = 0;
-    while (at < in.end) {
-      next = trans[s + cls[hay[at]]];
-      if (next & 1) break;
-      s = next;
-      ++at;
+    {
+      // Locals the skip lambda cannot see, so they stay in registers.
+      uint32_t ls = s;
+      size_t lat = at;
+      const size_t end = in.end;
+      while (lat + 4 <= end) {
+        next = trans[ls + cls[hay[lat]]];
+        if (next & 1) goto settled;
+        ls = next;
+        next = trans[ls + cls[hay[lat + 1]]];
+        if (next & 1) { lat += 1; goto settled; }
+        ls = next;
+        next = trans[ls + cls[hay[lat + 2]]];
+        if (next & 1) { lat += 2; goto settled; }
+        ls = next;
+        next = trans[ls + cls[hay[lat + 3]]];
+        if (next & 1) { lat += 3; goto settled; }
+        ls = next;
+        lat += 4;
+      }
+      while (lat < end) {
+        next = trans[ls + cls[hay[lat]]];
+        if (next & 1) break;
+        ls = next;
+        ++lat;
+      }
+    settled:
+      s = ls;
+      at = lat;
     }
     if (at >= in.end) break;
     if (next == kUnknown) {
@@ -445,8 +469,26 @@ LazyDfa::Result LazyDfa::search_reverse(Cache& cache, const Input& in) const {
   size_t at = in.end;
   const uint32_t* trans = cache.trans.data();
   while (at > in.start) {
+    uint32_t next;
+    {
+      uint32_t ls = s;
+      size_t lat = at;
+      const size_t start = in.start;
+      next = trans[ls + cls[hay[lat - 1]]];
+      while (!(next & 1) && lat - 1 > start) {
+        ls = next;
+        --lat;
+        next = trans[ls + cls[hay[lat - 1]]];
+      }
+      s = ls;
+      at = lat;
+    }
     const uint8_t b = hay[at - 1];
-    uint32_t next = trans[s + cls[b]];
+    if (!(next & 1)) {
+      s = next;
+      --at;
+      continue;
+    }
     if (next == kUnknown) {
       if (cache_full(cache) && cache.clears - first_clears >= kMinClears &&
           clear_pos - at < kMinBytesPerState * cache.state_len.size())
