@@ -390,15 +390,26 @@ LazyDfa::Result LazyDfa::search_forward(Cache& cache, const Input& in, const pre
       size_t lat = at;
       const size_t end = in.end;
       size_t last_match = SIZE_MAX;
-      while (lat < end) {
-        next = trans[ls + cls[hay[lat]]];
-        if (next & kTags) {
-          if (next & kSpecial) break;
-          last_match = lat;
-          if (earliest) break;
+      if (earliest) {
+        while (lat < end) {
+          next = trans[ls + cls[hay[lat]]];
+          if (next & kTags) {
+            if (!(next & kSpecial)) last_match = lat;
+            break;
+          }
+          ls = next;
+          ++lat;
         }
-        ls = next & ~kTags;
-        ++lat;
+      } else {
+        // Branch-free note of match ends: word-like patterns flip between match and
+        // non-match states too often for a predictor.
+        while (lat < end) {
+          next = trans[ls + cls[hay[lat]]];
+          if (next & kSpecial) break;
+          last_match = (next & kMatchTag) ? lat : last_match;
+          ls = next & ~kTags;
+          ++lat;
+        }
       }
       if (last_match != SIZE_MAX) result = {Outcome::Match, last_match};
       s = ls;
@@ -468,15 +479,24 @@ LazyDfa::Result LazyDfa::search_reverse(Cache& cache, const Input& in) const {
       size_t lat = at;
       const size_t start = in.start;
       size_t last_match = SIZE_MAX;
-      while (lat > start) {
-        next = trans[ls + cls[hay[lat - 1]]];
-        if (next & kTags) {
-          if (next & kSpecial) break;
-          last_match = lat;
-          if (earliest) break;
+      if (earliest) {
+        while (lat > start) {
+          next = trans[ls + cls[hay[lat - 1]]];
+          if (next & kTags) {
+            if (!(next & kSpecial)) last_match = lat;
+            break;
+          }
+          ls = next;
+          --lat;
         }
-        ls = next & ~kTags;
-        --lat;
+      } else {
+        while (lat > start) {
+          next = trans[ls + cls[hay[lat - 1]]];
+          if (next & kSpecial) break;
+          last_match = (next & kMatchTag) ? lat : last_match;
+          ls = next & ~kTags;
+          --lat;
+        }
       }
       if (last_match != SIZE_MAX) result = {Outcome::Match, last_match};
       s = ls;
