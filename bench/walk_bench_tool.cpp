@@ -18,17 +18,28 @@ int main(int argc, char** argv) {
   bool list = false;
   std::vector<std::string> roots;
   for (int i = 1; i < argc; ++i) {
-    if (std::strcmp(argv[i], "-j") == 0 && i + 1 < argc) threads = static_cast<unsigned>(std::atoi(argv[++i]));
-    else if (std::strcmp(argv[i], "--no-ignore") == 0) no_ignore = true;
-    else if (std::strcmp(argv[i], "--hidden") == 0) hidden = false;
-    else if (std::strcmp(argv[i], "--list") == 0) list = true;
-    else roots.emplace_back(argv[i]);
+    if (std::strcmp(argv[i], "-j") == 0 && i + 1 < argc)
+      threads = static_cast<unsigned>(std::atoi(argv[++i]));
+    else if (std::strcmp(argv[i], "--no-ignore") == 0)
+      no_ignore = true;
+    else if (std::strcmp(argv[i], "--hidden") == 0)
+      hidden = false;
+    else if (std::strcmp(argv[i], "--list") == 0)
+      list = true;
+    else
+      roots.emplace_back(argv[i]);
   }
   if (roots.empty()) roots.emplace_back(".");
   ignore::WalkerBuilder b(roots[0]);
   for (std::size_t i = 1; i < roots.size(); ++i) b.add(roots[i]);
   b.hidden(hidden);
-  if (no_ignore) b.hidden(false).dot_ignore(false).vcs_ignore(false).info_exclude(false).global_gitignore(false).parent_dirs(false);
+  if (no_ignore)
+    b.hidden(false)
+        .dot_ignore(false)
+        .vcs_ignore(false)
+        .info_exclude(false)
+        .global_gitignore(false)
+        .parent_dirs(false);
   std::atomic<std::size_t> files{0};
   if (threads == 1) {
     ignore::Walker w = b.build();

@@ -97,9 +97,8 @@ std::expected<Regex, std::string> Regex::compile(std::string_view pattern) {
   std::string text = to_engine_syntax(pattern);
   int err = 0;
   PCRE2_SIZE offset = 0;
-  pcre2_code* code =
-      pcre2_compile(reinterpret_cast<PCRE2_SPTR>(text.data()), text.size(),
-                    PCRE2_DOTALL | PCRE2_DOLLAR_ENDONLY, &err, &offset, nullptr);
+  pcre2_code* code = pcre2_compile(reinterpret_cast<PCRE2_SPTR>(text.data()), text.size(),
+                                   PCRE2_DOTALL | PCRE2_DOLLAR_ENDONLY, &err, &offset, nullptr);
   if (code == nullptr) return std::unexpected(error_text(err));
   pcre2_jit_compile(code, PCRE2_JIT_COMPLETE);  // without JIT the interpreter serves
   auto impl = std::make_shared<Impl>();
@@ -110,8 +109,8 @@ std::expected<Regex, std::string> Regex::compile(std::string_view pattern) {
 }
 
 bool Regex::is_match(std::string_view haystack) const {
-  int rc = pcre2_match(impl_->code, reinterpret_cast<PCRE2_SPTR>(haystack.data()),
-                       haystack.size(), 0, 0, thread_match_data(), nullptr);
+  int rc = pcre2_match(impl_->code, reinterpret_cast<PCRE2_SPTR>(haystack.data()), haystack.size(),
+                       0, 0, thread_match_data(), nullptr);
   return rc >= 0;
 }
 
@@ -119,8 +118,8 @@ std::optional<std::pair<std::size_t, std::size_t>> Regex::find_group(std::string
                                                                      unsigned group) const {
   std::unique_ptr<pcre2_match_data, MatchDataDeleter> md(
       pcre2_match_data_create_from_pattern(impl_->code, nullptr));
-  int rc = pcre2_match(impl_->code, reinterpret_cast<PCRE2_SPTR>(haystack.data()),
-                       haystack.size(), 0, 0, md.get(), nullptr);
+  int rc = pcre2_match(impl_->code, reinterpret_cast<PCRE2_SPTR>(haystack.data()), haystack.size(),
+                       0, 0, md.get(), nullptr);
   if (rc < 0 || group >= pcre2_get_ovector_count(md.get())) return std::nullopt;
   PCRE2_SIZE* ov = pcre2_get_ovector_pointer(md.get());
   if (ov[2 * group] == PCRE2_UNSET) return std::nullopt;

@@ -11,12 +11,8 @@ TEST(RegexAdapter, Dialect) {
     const char* in;
     const char* out;
   } cases[] = {
-      {"(?-u)^a$", "^a$"},
-      {"(?-u)(?i)^a$", "(?i)^a$"},
-      {"(?im-u)^x$", "(?im)^x$"},
-      {"(?:a|b)", "(?:a|b)"},
-      {"[(?-u)]", "[(?-u)]"},
-      {"\\(?-u)", "\\(?-u)"},
+      {"(?-u)^a$", "^a$"},        {"(?-u)(?i)^a$", "(?i)^a$"}, {"(?im-u)^x$", "(?im)^x$"},
+      {"(?:a|b)", "(?:a|b)"},     {"[(?-u)]", "[(?-u)]"},      {"\\(?-u)", "\\(?-u)"},
       {"[]a(?-u)]", "[]a(?-u)]"},
   };
   for (const Case& c : cases) EXPECT_EQ(to_engine_syntax(c.in), c.out) << c.in;
@@ -32,7 +28,7 @@ TEST(RegexAdapter, ByteSemantics) {
       {"(?-u)^foo$", "foo\n", false},         // "$" is the very end
       {"(?-u)^[\\xc3\\xa9]$", "\xc3", true},  // classes of bytes
       {"(?-u)^\\xc3\\xa9$", "\xc3\xa9", true},
-      {"(?-u)^\\xff$", "\xff", true},         // no UTF-8 requirement
+      {"(?-u)^\\xff$", "\xff", true},  // no UTF-8 requirement
       {"(?-u)(?i)^abc$", "ABC", true},
       {"(?-u)(?i)^\\xc3\\xa9$", "\xc3\x89", false},  // only ASCII folds
       {"(?-u)^\\#\\&\\-\\~$", "#&-~", true},
@@ -65,9 +61,8 @@ TEST(RegexAdapter, SetAndGroups) {
 
   MultiLiteral ml({"aa", "a"});
   std::vector<std::tuple<std::size_t, std::size_t, std::size_t>> hits;
-  ml.for_each_overlapping("aaa", [&](std::size_t k, std::size_t s, std::size_t e) {
-    hits.emplace_back(k, s, e);
-  });
+  ml.for_each_overlapping(
+      "aaa", [&](std::size_t k, std::size_t s, std::size_t e) { hits.emplace_back(k, s, e); });
   EXPECT_EQ(hits.size(), 5u);  // "aa" twice, "a" three times
 }
 

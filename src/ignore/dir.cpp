@@ -27,7 +27,8 @@ std::expected<std::optional<std::string>, IgnoreError> first_line(const std::str
                                                                   bool open_error_is_error) {
   auto fd = platform::open_read(path);
   if (!fd) {
-    if (open_error_is_error) return std::unexpected(IgnoreError::from_base(fd.error()).with_path(path));
+    if (open_error_is_error)
+      return std::unexpected(IgnoreError::from_base(fd.error()).with_path(path));
     return std::optional<std::string>();
   }
   std::string data;
@@ -97,7 +98,8 @@ std::string IgnoreMatch::debug() const {
   return {};
 }
 
-std::shared_ptr<Ignore::Node> Ignore::make_child(std::string_view dir_view, PartialErrors& errs) const {
+std::shared_ptr<Ignore::Node> Ignore::make_child(std::string_view dir_view,
+                                                 PartialErrors& errs) const {
   const Node& p = *n_;
   const IgnoreSettings& s = p.common->settings;
   std::string dir(dir_view);
@@ -125,14 +127,18 @@ std::shared_ptr<Ignore::Node> Ignore::make_child(std::string_view dir_view, Part
   std::string root = std::string(strip_dot_prefix(dir));
   if (!p.common->custom_ignore_filenames.empty()) {
     std::vector<std::string> files;
-    for (const auto& name : p.common->custom_ignore_filenames) files.push_back(join_path(dir, name));
+    for (const auto& name : p.common->custom_ignore_filenames)
+      files.push_back(join_path(dir, name));
     n->custom_ignore_matcher = build_matcher(root, files, ci, errs);
   }
-  if (s.dot_ignore) n->dot_ignore_matcher = build_matcher(root, {join_path(dir, ".ignore")}, ci, errs);
-  if (s.vcs_ignore) n->vcs_ignore_matcher = build_matcher(root, {join_path(dir, ".gitignore")}, ci, errs);
+  if (s.dot_ignore)
+    n->dot_ignore_matcher = build_matcher(root, {join_path(dir, ".ignore")}, ci, errs);
+  if (s.vcs_ignore)
+    n->vcs_ignore_matcher = build_matcher(root, {join_path(dir, ".gitignore")}, ci, errs);
   if (s.info_exclude) {
     if (auto git_dir = resolve_git_dir(dir, git_type, errs))
-      n->info_exclude_matcher = build_matcher(root, {join_path(*git_dir, "info/exclude")}, ci, errs);
+      n->info_exclude_matcher =
+          build_matcher(root, {join_path(*git_dir, "info/exclude")}, ci, errs);
   }
   return n;
 }
@@ -143,7 +149,8 @@ std::pair<Ignore, std::optional<IgnoreError>> Ignore::add_child(std::string_view
   return {Ignore(std::move(n)), std::move(errs).into_error()};
 }
 
-std::pair<Ignore, std::optional<IgnoreError>> Ignore::add_parents(std::string_view root_path) const {
+std::pair<Ignore, std::optional<IgnoreError>> Ignore::add_parents(
+    std::string_view root_path) const {
   const IgnoreSettings& s = n_->common->settings;
   if (!s.parent_dirs && !s.vcs_ignore && !s.info_exclude && !s.global_gitignore)
     return {*this, std::nullopt};
@@ -174,8 +181,9 @@ std::pair<Ignore, std::optional<IgnoreError>> Ignore::add_parents(std::string_vi
     std::shared_ptr<Node> n = current.make_child(p, errs);
     n->above_root = true;
     n->root_absolute_path = abs;
-    n->in_repository = s.require_git && s.vcs_ignore &&
-                       (exists_no_follow(join_path(p, ".git")) || exists_no_follow(join_path(p, ".jj")));
+    n->in_repository =
+        s.require_git && s.vcs_ignore &&
+        (exists_no_follow(join_path(p, ".git")) || exists_no_follow(join_path(p, ".jj")));
     n->any_repository_in_chain = n->in_repository || current.n_->any_repository_in_chain;
     map[p] = n;
     current = Ignore(std::move(n));
@@ -235,7 +243,8 @@ IgnoreVerdict Ignore::match_ignore_files(std::string_view path, bool is_dir) con
       for (; n != nullptr; n = n->parent.get()) ask(*n, rebased);
     }
   }
-  for (auto it = c.explicit_ignores.rbegin(); it != c.explicit_ignores.rend() && expl.is_none(); ++it)
+  for (auto it = c.explicit_ignores.rbegin(); it != c.explicit_ignores.rend() && expl.is_none();
+       ++it)
     expl = it->matched(path, is_dir);
   if (any_repo) global = c.global.matched(path, is_dir);
 

@@ -19,7 +19,8 @@ std::string normalize_root(std::string_view path) {
   return std::string(p);
 }
 
-bool strip_component_prefix(std::string_view path, std::string_view prefix, std::string_view* rest) {
+bool strip_component_prefix(std::string_view path, std::string_view prefix,
+                            std::string_view* rest) {
   while (prefix.size() > 1 && prefix.back() == '/') prefix.remove_suffix(1);
   if (prefix.empty() || path.substr(0, prefix.size()) != prefix) return false;
   std::string_view r = path.substr(prefix.size());

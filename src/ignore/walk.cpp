@@ -7,7 +7,8 @@
 
 namespace ignore {
 
-Walker::Walker(WalkSettings settings, Ignore root) : s_(std::move(settings)), ig_root_(std::move(root)) {}
+Walker::Walker(WalkSettings settings, Ignore root)
+    : s_(std::move(settings)), ig_root_(std::move(root)) {}
 
 std::optional<WalkResult> Walker::next() {
   for (;;) {
@@ -87,8 +88,9 @@ void Walker::open_pending() {
   if (s_.sorter) {
     const EntrySorter& so = *s_.sorter;
     if (so.kind == EntrySorter::Kind::ByName) {
-      std::stable_sort(listing->entries.begin(), listing->entries.end(),
-                       [&](const ListedEntry& a, const ListedEntry& b) { return so.less(a.name, b.name); });
+      std::stable_sort(
+          listing->entries.begin(), listing->entries.end(),
+          [&](const ListedEntry& a, const ListedEntry& b) { return so.less(a.name, b.name); });
     } else {
       std::stable_sort(listing->entries.begin(), listing->entries.end(),
                        [&](const ListedEntry& a, const ListedEntry& b) {
@@ -96,8 +98,8 @@ void Walker::open_pending() {
                        });
     }
   }
-  stack_.push_back(Frame{std::move(p.path), std::move(listing->entries), 0, p.depth, std::move(p.ig),
-                        listing->id});
+  stack_.push_back(Frame{std::move(p.path), std::move(listing->entries), 0, p.depth,
+                         std::move(p.ig), listing->id});
 }
 
 void Walker::process(Frame& f, ListedEntry& l) {

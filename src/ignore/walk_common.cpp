@@ -25,8 +25,10 @@ base::Result<Listing> list_dir(const std::string& path, bool want_id) {
     ListedEntry le{std::move((*e)->name), (*e)->type, (*e)->ino, std::nullopt};
     if (le.type == platform::FileType::Unknown) {
       auto info = platform::stat_at(reader->fd(), le.name, false);
-      if (info) le.type = info->type;
-      else le.type_error = std::move(info.error());
+      if (info)
+        le.type = info->type;
+      else
+        le.type_error = std::move(info.error());
     }
     out.entries.push_back(std::move(le));
   }

@@ -34,7 +34,8 @@ TEST(Walker, SortedDepthFirstOrder) {
   EXPECT_EQ(c.paths, (V{".", "a", "a/x", "a/y", "a/y/z", "b", "c.txt"}));
   WalkerBuilder rev(t.join("r"));
   rev.sort_by_file_path([](std::string_view x, std::string_view y) { return x > y; });
-  EXPECT_EQ(collect(rev.build(), t.join("r")).paths, (V{".", "c.txt", "b", "a", "a/y", "a/y/z", "a/x"}));
+  EXPECT_EQ(collect(rev.build(), t.join("r")).paths,
+            (V{".", "c.txt", "b", "a", "a/y", "a/y/z", "a/x"}));
 }
 
 TEST(Walker, DepthLimits) {
@@ -94,8 +95,8 @@ TEST(Walker, LinksAndLoops) {
     auto c = collect(b.build(), t.join("r"));
     EXPECT_EQ(c.paths, (V{".", "d", "d/f"}));
     ASSERT_EQ(c.errors.size(), 1u);
-    EXPECT_EQ(c.errors[0], "File system loop found: " + t.join("r/d/up") + " points to an ancestor " +
-                               t.join("r"));
+    EXPECT_EQ(c.errors[0], "File system loop found: " + t.join("r/d/up") +
+                               " points to an ancestor " + t.join("r"));
   }
   {
     WalkerBuilder b(t.join("link-root"));  // a root link to a directory is walked
@@ -120,10 +121,10 @@ TEST(Walker, StdinAndMissingRoot) {
   EXPECT_EQ((*first)->metadata().error().display(), "<stdin>: <stdin> has no metadata");
   auto second = w.next();
   ASSERT_TRUE(second && !second->has_value());
-  EXPECT_EQ(second->error().display().rfind(t.join("nope") + ": IO error for operation on " +
-                                                t.join("nope") + ": No such file",
-                                            0),
-            0u);
+  EXPECT_EQ(
+      second->error().display().rfind(
+          t.join("nope") + ": IO error for operation on " + t.join("nope") + ": No such file", 0),
+      0u);
   EXPECT_FALSE(w.next().has_value());
 }
 
@@ -160,7 +161,8 @@ TEST(Walker, TwoRootsKeepTheirOrder) {
   t.write("s/q", "");
   WalkerBuilder b(t.join("s"));
   b.add(t.join("r/a")).sort_by_file_name(testing::name_less);
-  EXPECT_EQ(collect(b.build(), t.path()).paths, (V{"s", "s/q", "r/a", "r/a/x", "r/a/y", "r/a/y/z"}));
+  EXPECT_EQ(collect(b.build(), t.path()).paths,
+            (V{"s", "s/q", "r/a", "r/a/x", "r/a/y", "r/a/y/z"}));
 }
 
 TEST(Walker, AddIgnoreErrors) {
@@ -174,7 +176,8 @@ TEST(Walker, AddIgnoreErrors) {
   EXPECT_TRUE(missing->is_io());  // explicit files report even a missing file
   auto bad = b.add_ignore(t.join("bad"));
   ASSERT_TRUE(bad.has_value());
-  EXPECT_EQ(bad->display(), t.join("bad") + ": line 2: error parsing glob '[z-a]': invalid range; 'z' > 'a'");
+  EXPECT_EQ(bad->display(),
+            t.join("bad") + ": line 2: error parsing glob '[z-a]': invalid range; 'z' > 'a'");
 }
 
 }  // namespace
