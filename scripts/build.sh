@@ -5,7 +5,7 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 flavour=${1:-release}; shift || true
 case "$flavour" in
   release) dir="$root/build/release"; args=(-DCMAKE_BUILD_TYPE=RelWithDebInfo) ;;
-  sanitize) dir="$root/build/sanitize"; args=(-DCMAKE_BUILD_TYPE=Debug -DVLK_SANITIZE=ON) ;;
+  sanitize) dir="$root/build/sanitize"; args=(-DCMAKE_BUILD_TYPE=RelWithDebInfo -DVLK_OPT=-O1 -DVLK_SANITIZE=ON) ;;
   *) echo "build.sh: unknown flavour '$flavour' (release or sanitize)" >&2; exit 2 ;;
 esac
 cmake -S "$root" -B "$dir" -G Ninja "${args[@]}" "$@" >/dev/null

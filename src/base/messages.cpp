@@ -1,0 +1,109 @@
+// Notices, error notices and the standard-error logger.
+#include "base/messages.h"
+
+#include <unistd.h>
+
+#include <cerrno>
+#include <string>
+
+namespace base {
+
+namespace detail {
+std::atomic<bool> g_messages_enabled{false};
+std::atomic<bool> g_ignore_messages_enabled{false};
+std::atomic<bool> g_error_reported{false};
+}  // namespace detail
+
+std::recursive_mutex& stdout_lock() {
+  static std::recursive_mutex m;
+  return m;
+}
+
+std::recursive_mutex& stderr_lock() {
+  static std::recursive_mutex m;
+  return m;
+}
+
+void set_messages_enabled(bool on) { detail::g_messages_enabled.store(on, std::memory_order_relaxed); }
+void set_ignore_messages_enabled(bool on) {
+  detail::g_ignore_messages_enabled.store(on, std::memory_order_relaxed);
+}
+void reset_error_reported_for_tests() {
+  detail::g_error_reported.store(false, std::memory_order_relaxed);
+}
+
+namespace {
+
+void write_or_exit(std::string_view bytes) {
+  while (!bytes.empty()) {
+    ssize_t n = ::write(2, bytes.data(), bytes.size());
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) _exit(n < 0 && errno == EPIPE ? 0 : 2);
+    bytes.remove_prefix(static_cast<std::size_t>(n));
+  }
+}
+
+}  // namespace
+
+void write_stderr_locked(std::string_view text) {
+  std::lock_guard out(stdout_lock());
+  std::lock_guard err(stderr_lock());
+  // One write for the whole line where possible, so that lines stay whole even for
+  // readers of standard error that do not share our locks.
+  std::string line;
+  line.reserve(5 + text.size());
+  line += "vlk: ";
+  line += text;
+  write_or_exit(line);
+}
+
+void notice(std::string_view text) {
+  if (!messages_enabled()) return;
+  std::string line(text);
+  line += '\n';
+  write_stderr_locked(line);
+}
+
+void error_notice(std::string_view text) {
+  detail::g_error_reported.store(true, std::memory_order_relaxed);
+  notice(text);
+}
+
+void ignore_notice(std::string_view text) {
+  if (!messages_enabled() || !ignore_messages_enabled()) return;
+  std::string line(text);
+  line += '\n';
+  write_stderr_locked(line);
+}
+
+void report_nothing_searched() {
+  error_notice(
+      "No files were searched, which means velkin probably applied a filter you didn't "
+      "expect.\nRunning with --debug will show why files are being skipped.");
+}
+
+std::string format_log_line(const LogRecord& r) {
+  std::string out;
+  out += log_level_name(r.level);
+  out += '|';
+  out += r.target;
+  if (!r.file.empty()) {
+    out += '|';
+    out += r.file;
+    if (r.line != 0) {
+      out += ':';
+      out += std::to_string(r.line);
+    }
+  }
+  out += ": ";
+  out += r.message;
+  return out;
+}
+
+void StderrLogger::log(const LogRecord& record) {
+  std::string line = format_log_line(record);
+  line += '\n';
+  write_stderr_locked(line);
+}
+
+}  // namespace base

@@ -1,0 +1,127 @@
+// Tests of the child-process reader: exit statuses, captured stderr, early close.
+#include "cli/process.h"
+
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "platform/system.h"
+
+namespace quenn_cli {
+namespace {
+
+Command sh(std::string script) { return Command{"/bin/sh", {"-c", std::move(script)}, Command::Stdin::Null}; }
+
+struct ReadAll {
+  std::string out;
+  base::Result<void> status;
+};
+
+ReadAll read_all(ProcessReader& r) {
+  ReadAll res;
+  char buf[4096];
+  for (;;) {
+    auto n = r.read(buf);
+    if (!n) {
+      res.status = std::unexpected(n.error());
+      return res;
+    }
+    if (*n == 0) return res;
+    res.out.append(buf, *n);
+  }
+}
+
+const std::string kDivider(79, '-');
+
+TEST(ProcessReader, ExitStatusAndStderr) {
+  struct Case {
+    const char* script;
+    bool thread;
+    const char* out;
+    std::string error;  // empty: success
+  };
+  const Case cases[] = {
+      {"echo hi", false, "hi\n", ""},
+      {"echo hi; echo warn >&2", true, "hi\n", ""},  // exit 0: stderr ignored
+      {"echo all; exit 1", false, "all\n", "<stderr is empty>"},
+      {"echo all; exit 1", true, "all\n", "<stderr is empty>"},
+      {"printf '  oops \\n' >&2; exit 2", false, "", "\n" + kDivider + "\noops\n" + kDivider},
+      {"printf '  oops \\n' >&2; exit 2", true, "", "\n" + kDivider + "\noops\n" + kDivider},
+      {"echo partial; kill -9 $$", false, "partial\n", "<stderr is empty>"},
+  };
+  for (const auto& c : cases) {
+    auto reader = ProcessReaderBuilder().stderr_thread(c.thread).build(sh(c.script));
+    ASSERT_TRUE(reader.has_value()) << c.script;
+    ReadAll res = read_all(*reader);
+    EXPECT_EQ(res.out, c.out) << c.script;
+    if (c.error.empty()) {
+      EXPECT_TRUE(res.status.has_value()) << c.script << ": " << res.status.error().display();
+    } else {
+      ASSERT_FALSE(res.status.has_value()) << c.script;
+      EXPECT_EQ(res.status.error().display(), c.error) << c.script;
+    }
+    // Closed at the end of the output: later calls succeed and read nothing.
+    char b[8];
+    EXPECT_EQ(reader->read(b).value(), 0u);
+    EXPECT_TRUE(reader->close().has_value());
+  }
+}
+
+TEST(ProcessReader, EarlyCloseOfSilentChildIsNoError) {
+  // With SIGPIPE ignored here, the child must still die quietly of SIGPIPE rather than
+  // complain on stderr about a broken pipe.
+  platform::ignore_sigpipe();
+  auto reader = ProcessReaderBuilder().stderr_thread(true).build(Command{"yes", {}, Command::Stdin::Null});
+  ASSERT_TRUE(reader.has_value());
+  char buf[64];
+  ASSERT_GT(reader->read(buf).value(), 0u);
+  EXPECT_TRUE(reader->close().has_value());
+  EXPECT_TRUE(reader->close().has_value());
+}
+
+TEST(ProcessReader, EarlyCloseOfChildThatComplainsIsAnError) {
+  auto reader = ProcessReaderBuilder().stderr_thread(true).build(
+      sh("echo first; echo bad input >&2; exit 3"));
+  ASSERT_TRUE(reader.has_value());
+  char buf[2];
+  ASSERT_GT(reader->read(buf).value(), 0u);
+  auto r = reader->close();
+  ASSERT_FALSE(r.has_value());
+  EXPECT_EQ(r.error().display(), "\n" + kDivider + "\nbad input\n" + kDivider);
+}
+
+TEST(ProcessReader, ChildFillingItsStderrDoesNotBlock) {
+  // Far more than a pipe holds, written before any stdout.
+  auto reader = ProcessReaderBuilder().stderr_thread(true).build(
+      sh("i=0; while [ $i -lt 3000 ]; do echo 'some long complaint about the input file' >&2; "
+         "i=$((i+1)); done; echo done; exit 1"));
+  ASSERT_TRUE(reader.has_value());
+  ReadAll res = read_all(*reader);
+  EXPECT_EQ(res.out, "done\n");
+  ASSERT_FALSE(res.status.has_value());
+  EXPECT_NE(res.status.error().display().find("some long complaint"), std::string::npos);
+}
+
+TEST(ProcessReader, MissingProgramFailsToStart) {
+  auto reader = ProcessReaderBuilder().build(Command{"/nonexistent/program", {}, Command::Stdin::Null});
+  ASSERT_FALSE(reader.has_value());
+  EXPECT_EQ(reader.error().kind(), CommandError::Kind::Io);
+  EXPECT_FALSE(reader.error().is_empty());
+}
+
+TEST(CommandError, DisplayAndDebug) {
+  EXPECT_EQ(CommandError::stderr_bytes(" \n\t").display(), "<stderr is empty>");
+  EXPECT_TRUE(CommandError::stderr_bytes("").is_empty());
+  EXPECT_EQ(CommandError::stderr_bytes("x\xFF").display(), "\n" + kDivider + "\nx\xEF\xBF\xBD\n" + kDivider);
+  EXPECT_EQ(CommandError::stderr_bytes("e").debug(), "CommandError { kind: Stderr(\"e\") }");
+  EXPECT_EQ(CommandError::io(base::Error::msg("boom")).into_error().display(), "boom");
+}
+
+TEST(PathArgument, DashPathsGetDotSlash) {
+  EXPECT_EQ(path_argument("-n.gz"), "./-n.gz");
+  EXPECT_EQ(path_argument("a/-n.gz"), "a/-n.gz");
+  EXPECT_EQ(path_argument("x"), "x");
+}
+
+}  // namespace
+}  // namespace quenn_cli

@@ -1,0 +1,104 @@
+// Reading the configuration file and the two-pass parse.
+#include "core/flags/config.h"
+
+#include <array>
+
+#include "base/bytes.h"
+#include "base/log.h"
+#include "base/str_cat.h"
+#include "base/utf8.h"
+#include "cli/white_space.h"
+#include "core/flags/parse.h"
+#include "platform/file.h"
+#include "platform/system.h"
+
+namespace vlk::flags {
+
+void config_line_to_arg(std::string_view line, uint64_t& line_number, std::vector<std::string>& args,
+                        std::vector<ConfigLineError>& errors) {
+  line_number++;
+  std::string_view trimmed = quenn_cli::trim_white_space(line);
+  if (trimmed.empty() || trimmed.front() == '#') return;
+  std::size_t valid = 0;
+  while (valid < trimmed.size()) {
+    base::Utf8Decoded d = base::decode_utf8(trimmed.substr(valid));
+    if (!d.valid()) {
+      errors.push_back(ConfigLineError{
+          line_number, base::str_cat(line_number, ": invalid UTF-8 found at byte offset ", valid)});
+      return;
+    }
+    valid += d.len;
+  }
+  args.emplace_back(trimmed);
+}
+
+base::Result<void> read_config_file(const std::string& path, std::vector<std::string>& args,
+                                    std::vector<ConfigLineError>& errors) {
+  auto fd = platform::open_read(path);
+  if (!fd) return std::unexpected(std::move(fd.error()).context(path));
+  std::array<char, 8192> buf;
+  std::string pending;
+  uint64_t line_number = 0;
+  for (;;) {
+    auto n = platform::read_some(fd->get(), buf);
+    if (!n) return std::unexpected(std::move(n.error()));
+    if (*n == 0) break;
+    pending.append(buf.data(), *n);
+    std::size_t start = 0;
+    for (std::size_t nl; (nl = pending.find('\n', start)) != std::string::npos; start = nl + 1)
+      config_line_to_arg(std::string_view(pending).substr(start, nl + 1 - start), line_number, args, errors);
+    pending.erase(0, start);
+  }
+  if (!pending.empty()) config_line_to_arg(pending, line_number, args, errors);
+  return {};
+}
+
+std::vector<std::string> read_config_args(const MessageSink& message) {
+  auto path = platform::env_var("VELKIN_CONFIG_PATH");
+  if (!path || path->empty()) return {};
+  std::vector<std::string> args;
+  std::vector<ConfigLineError> errors;
+  if (auto r = read_config_file(*path, args, errors); !r) {
+    message("failed to read the file specified in VELKIN_CONFIG_PATH: " + r.error().display());
+    return {};
+  }
+  for (const auto& e : errors) message(*path + ":" + e.message);
+  VLK_DEBUG("vlk::flags::config", *path, ": arguments loaded from config file: ", [&] {
+    std::string list = "[";
+    for (std::size_t i = 0; i < args.size(); i++) {
+      if (i) list += ", ";
+      list += base::debug_bytes(args[i]);
+    }
+    return list + "]";
+  }());
+  return args;
+}
+
+base::Result<LowLevelArgs> parse_args(const std::vector<std::string>& cli_args, const ParseHooks& hooks) {
+  LowLevelArgs first;
+  if (auto r = parse_into(cli_args, first); !r) return std::unexpected(std::move(r.error()));
+  if (hooks.configure) hooks.configure(first);
+  if (first.special) return first;
+  if (first.no_config) {
+    VLK_DEBUG("vlk::flags::parse", "not reading config files because --no-config is present");
+    return first;
+  }
+  std::vector<std::string> all = read_config_args(hooks.message ? hooks.message : MessageSink([](const std::string&) {}));
+  if (all.empty()) {
+    VLK_DEBUG("vlk::flags::parse", "no extra arguments found from configuration file");
+    return first;
+  }
+  all.insert(all.end(), cli_args.begin(), cli_args.end());
+  LowLevelArgs second;
+  if (auto r = parse_into(std::move(all), second); !r) return std::unexpected(std::move(r.error()));
+  // A help or version request can only have come from the file. Acting on it would make
+  // every run print help, so it is dropped.
+  if (second.special) {
+    VLK_DEBUG("vlk::flags::parse", "ignoring a help or version request from the configuration file");
+    second.special.reset();
+  }
+  if (hooks.configure) hooks.configure(second);
+  return second;
+}
+
+}  // namespace vlk::flags

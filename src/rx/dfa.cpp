@@ -1,0 +1,395 @@
+// A DFA state is the ordered list of NFA states the threads stand on (order is priority)
+// plus, when the list still holds assertions, the context of the byte just read. Matches
+// and assertions are settled one byte late: the transition on byte b first settles the
+// assertions at the boundary before b (both neighbours are known then), then moves the
+// threads over b. A state reached that way is a match state when a match ended at that
+// boundary. Unicode word assertions next to a non-ASCII byte cannot be settled from one
+// byte, so such a transition quits and the caller falls back to the PikeVM.
+#include "rx/dfa.h"
+
+#include <cstring>
+
+namespace rx {
+
+namespace {
+constexpr uint32_t kUnknown = 0xFFFFFFFF;
+constexpr uint32_t kDeadId = 0;
+constexpr uint32_t kQuitId = 1;
+constexpr uint8_t kFlagMatch = 1;
+constexpr uint8_t kFlagUnicodeWord = 2;
+constexpr uint8_t kFlagLooks = 4;
+// Giving up: after this many clears in one search, if fewer than this many bytes per state
+// were searched since the last clear.
+constexpr size_t kMinClears = 3;
+constexpr size_t kMinBytesPerState = 10;
+
+bool is_unicode_word_look(Look l) { return LookSet::word_unicode_set().contains(l); }
+}  // namespace
+
+LazyDfa::LazyDfa(const Nfa* nfa, Semantics semantics, uint64_t cache_limit, bool tag_starts)
+    : nfa_(nfa), semantics_(semantics), limit_(cache_limit), tag_starts_(tag_starts) {
+  uint32_t need = nfa->class_count + 1;
+  stride_ = 1;
+  shift_ = 0;
+  while (stride_ < need || stride_ < 2) {
+    stride_ <<= 1;
+    ++shift_;
+  }
+  edge_class_ = nfa->class_count;
+  unicode_word_ = nfa->looks.contains_word_unicode();
+}
+
+uint8_t LazyDfa::context(int byte) const {
+  if (byte < 0) return kEdge;
+  uint8_t b = static_cast<uint8_t>(byte);
+  uint8_t bits = 0;
+  if (b == nfa_->line_terminator) bits |= kLt;
+  if (b == '\r') bits |= kCr;
+  if (b == '\n') bits |= kLf;
+  if (is_word_byte(b)) bits |= kWord;
+  if (b >= 0x80) bits |= kNonAscii;
+  return bits;
+}
+
+uint32_t LazyDfa::satisfied_looks(uint8_t before, uint8_t after) const {
+  uint32_t sat = 0;
+  auto set = [&](Look l, bool yes) {
+    if (yes) sat |= LookSet::of(l).bits();
+  };
+  const bool wb = before & kWord, wa = after & kWord;
+  set(Look::Start, before & kEdge);
+  set(Look::End, after & kEdge);
+  set(Look::StartLF, before & (kEdge | kLt));
+  set(Look::EndLF, after & (kEdge | kLt));
+  set(Look::StartCRLF, (before & (kEdge | kLf)) || ((before & kCr) && !(after & kLf)));
+  set(Look::EndCRLF, (after & (kEdge | kCr)) || ((after & kLf) && !(before & kCr)));
+  // Unicode forms reach here only next to ASCII bytes or edges, where they agree with ASCII.
+  set(Look::WordAscii, wb != wa);
+  set(Look::WordUnicode, wb != wa);
+  set(Look::WordAsciiNegate, wb == wa);
+  set(Look::WordUnicodeNegate, wb == wa);
+  set(Look::WordStartAscii, !wb && wa);
+  set(Look::WordStartUnicode, !wb && wa);
+  set(Look::WordEndAscii, wb && !wa);
+  set(Look::WordEndUnicode, wb && !wa);
+  set(Look::WordStartHalfAscii, !wb);
+  set(Look::WordStartHalfUnicode, !wb);
+  set(Look::WordEndHalfAscii, !wa);
+  set(Look::WordEndHalfUnicode, !wa);
+  return sat;
+}
+
+void LazyDfa::init_cache(Cache& cache) const {
+  cache.set.resize(nfa_->states.size());
+  clear_cache(cache);
+  cache.clears = 0;
+}
+
+void LazyDfa::clear_cache(Cache& cache) const {
+  cache.trans.clear();
+  cache.state_list.clear();
+  cache.state_len.clear();
+  cache.state_bits.clear();
+  cache.state_match.clear();
+  cache.state_start.clear();
+  cache.lists.clear();
+  cache.index.clear();
+  std::memset(cache.starts, 0, sizeof cache.starts);
+  cache.memory = 0;
+  // The dead and quit states: every transition leads back to them.
+  for (uint32_t id : {kDeadId, kQuitId}) {
+    cache.trans.insert(cache.trans.end(), stride_, (id << shift_) | 1);
+    cache.state_list.push_back(0);
+    cache.state_len.push_back(0);
+    cache.state_bits.push_back(0);
+    cache.state_match.push_back(0);
+    cache.state_start.push_back(0);
+  }
+  ++cache.clears;
+}
+
+void LazyDfa::closure(Cache& cache, StateId start, uint32_t satisfied, std::vector<StateId>& out) const {
+  // satisfied == kUnknown: keep assertions pending; else follow those that hold.
+  auto& stack = cache.stack;
+  stack.push_back(start);
+  const auto& states = nfa_->states;
+  while (!stack.empty()) {
+    StateId sid = stack.back();
+    stack.pop_back();
+    while (cache.set.insert(sid)) {
+      const NfaState& s = states[sid];
+      if (s.kind == NfaState::Kind::Union) {
+        if (s.count == 0) break;
+        for (uint32_t k = s.count; k-- > 1;) stack.push_back(nfa_->alternatives[s.begin + k]);
+        sid = nfa_->alternatives[s.begin];
+      } else if (s.kind == NfaState::Kind::Capture) {
+        sid = s.next;
+      } else if (s.kind == NfaState::Kind::Look) {
+        if (satisfied == kUnknown) {
+          out.push_back(sid);
+          break;
+        }
+        if (cache.unicode_blocked && is_unicode_word_look(s.look)) {
+          cache.unicode_hit = true;
+          break;
+        }
+        if (!(satisfied & LookSet::of(s.look).bits())) break;
+        sid = s.next;
+      } else if (s.kind == NfaState::Kind::Fail) {
+        break;
+      } else {
+        out.push_back(sid);
+        break;
+      }
+    }
+  }
+}
+
+uint32_t LazyDfa::intern(Cache& cache, uint8_t bits, bool match, const std::vector<StateId>& list) const {
+  if (list.empty() && !match) return (kDeadId << shift_) | 1;
+  uint8_t flags = match ? kFlagMatch : 0;
+  for (StateId id : list) {
+    const NfaState& s = nfa_->states[id];
+    if (s.kind == NfaState::Kind::Look) {
+      flags |= kFlagLooks;
+      if (is_unicode_word_look(s.look)) flags |= kFlagUnicodeWord;
+    }
+  }
+  // The context only matters to states that still have assertions to settle.
+  if (!(flags & kFlagLooks)) bits = 0;
+  auto& key = cache.key;
+  key.clear();
+  key.push_back(static_cast<char>(bits));
+  key.push_back(static_cast<char>(flags));
+  key.append(reinterpret_cast<const char*>(list.data()), list.size() * sizeof(StateId));
+  auto it = cache.index.find(key);
+  if (it != cache.index.end()) return it->second;
+  uint32_t id = static_cast<uint32_t>(cache.state_len.size());
+  uint32_t tagged = (id << shift_) | (match ? 1u : 0u);
+  cache.index.emplace(key, tagged);
+  cache.trans.insert(cache.trans.end(), stride_, kUnknown);
+  cache.state_list.push_back(static_cast<uint32_t>(cache.lists.size()));
+  cache.state_len.push_back(static_cast<uint32_t>(list.size()));
+  cache.lists.insert(cache.lists.end(), list.begin(), list.end());
+  cache.state_bits.push_back(bits);
+  cache.state_match.push_back(flags);
+  cache.state_start.push_back(0);
+  cache.memory += stride_ * 4 + list.size() * sizeof(StateId) * 2 + key.size() + 96;
+  return tagged;
+}
+
+uint32_t LazyDfa::start_state(Cache& cache, bool anchored, uint8_t bits) const {
+  uint32_t& slot = cache.starts[anchored ? 1 : 0][bits & 63];
+  if (slot) return slot;
+  cache.set.clear();
+  cache.next.clear();
+  closure(cache, anchored || nfa_->reverse ? nfa_->start : nfa_->start_unanchored, kUnknown, cache.next);
+  uint32_t s = intern(cache, bits, false, cache.next);
+  cache.starts[anchored ? 1 : 0][bits & 63] = s;
+  if (!anchored && !nfa_->reverse && !(s & 1)) cache.state_start[s >> shift_] = 1;
+  return s;
+}
+
+uint32_t LazyDfa::compute(Cache& cache, uint32_t from, int byte, uint32_t cls) const {
+  const size_t clears_before = cache.clears;
+  const uint8_t flags = cache.state_match[from];
+  const uint8_t mine = cache.state_bits[from];
+  const uint8_t theirs = context(byte);
+  const uint8_t before = nfa_->reverse ? theirs : mine;
+  const uint8_t after = nfa_->reverse ? mine : theirs;
+  uint32_t result;
+  if ((flags & kFlagUnicodeWord) && ((before | after) & kNonAscii)) {
+    result = (kQuitId << shift_) | 1;
+  } else {
+    const StateId* list = &cache.lists[cache.state_list[from]];
+    const uint32_t len = cache.state_len[from];
+    auto& resolved = cache.resolved;
+    resolved.clear();
+    if (flags & kFlagLooks) {
+      const uint32_t sat = satisfied_looks(before, after);
+      cache.set.clear();
+      cache.unicode_blocked = unicode_word_ && ((before | after) & kNonAscii);
+      cache.unicode_hit = false;
+      for (uint32_t i = 0; i < len; ++i) closure(cache, list[i], sat, resolved);
+      cache.unicode_blocked = false;
+      if (cache.unicode_hit) {
+        result = (kQuitId << shift_) | 1;
+        if (cache.clears == clears_before) cache.trans[(size_t{from} << shift_) + cls] = result;
+        return result;
+      }
+    } else {
+      resolved.assign(list, list + len);
+    }
+    auto& next = cache.next;
+    next.clear();
+    cache.set.clear();
+    bool match = false;
+    const auto& states = nfa_->states;
+    for (StateId sid : resolved) {
+      const NfaState& s = states[sid];
+      StateId to = kDeadState;
+      if (s.kind == NfaState::Kind::Match) {
+        match = true;
+        if (semantics_ == Semantics::LeftmostFirst) break;
+        continue;
+      }
+      if (byte < 0) continue;
+      const uint8_t b = static_cast<uint8_t>(byte);
+      if (s.kind == NfaState::Kind::Range) {
+        if (s.lo <= b && b <= s.hi) to = s.next;
+      } else if (s.kind == NfaState::Kind::Sparse) {
+        const Transition* t = &nfa_->transitions[s.begin];
+        for (uint32_t k = 0; k < s.count; ++k) {
+          if (b < t[k].lo) break;
+          if (b <= t[k].hi) {
+            to = t[k].next;
+            break;
+          }
+        }
+      }
+      if (to != kDeadState) closure(cache, to, kUnknown, next);
+    }
+    if (cache_full(cache)) {
+      // The new state is in `next`; everything else may go.
+      std::vector<StateId> keep;
+      keep.swap(next);
+      clear_cache(cache);
+      keep.swap(next);
+    }
+    result = intern(cache, context(byte), match, next);
+  }
+  if (tag_starts_ && !(result & 1) && cache.state_start[result >> shift_]) result |= 1;
+  // After a clear `from` is gone; the new state stands alone until reached again.
+  if (cache.clears == clears_before) cache.trans[(size_t{from} << shift_) + cls] = result;
+  return result;
+}
+
+LazyDfa::Result LazyDfa::search_forward(Cache& cache, const Input& in, const prefilter::LiteralSearcher* pre) const {
+  Result result;
+  if (in.start > in.end || in.end > in.haystack.size()) return result;
+  const auto* hay = reinterpret_cast<const uint8_t*>(in.haystack.data());
+  const uint8_t* cls = nfa_->byte_class;
+  const size_t first_clears = cache.clears;
+  size_t clears_seen = cache.clears;
+  size_t clear_pos = in.start;
+  auto context_at = [&](size_t at) { return at == 0 ? kEdge : context(hay[at - 1]); };
+  uint32_t s = start_state(cache, in.anchored, context_at(in.start));
+  if (s == ((kDeadId << shift_) | 1)) return result;
+  if (in.anchored || !tag_starts_) pre = nullptr;
+  size_t candidates = 0;
+  size_t at = in.start;
+  // From the start state the prefilter finds the next place a match can begin.
+  auto skip = [&]() -> bool {
+    auto cand = pre->find(in.haystack, at, in.end);
+    if (!cand) return false;
+    ++candidates;
+    if (cand->start > at) {
+      at = cand->start;
+      s = start_state(cache, false, context_at(at));
+    }
+    // One that stops every few bytes costs more than it saves.
+    if (candidates > 64 && (at - in.start) < candidates * 16) pre = nullptr;
+    return true;
+  };
+  if (pre && !skip()) return result;
+  const uint32_t* trans = cache.trans.data();
+  while (true) {
+    uint32_t next = 0;
+    while (at < in.end) {
+      next = trans[s + cls[hay[at]]];
+      if (next & 1) break;
+      s = next;
+      ++at;
+    }
+    if (at >= in.end) break;
+    if (next == kUnknown) {
+      if (cache_full(cache) && cache.clears - first_clears >= kMinClears &&
+          at - clear_pos < kMinBytesPerState * cache.state_len.size())
+        return {Outcome::Quit, at};
+      next = compute(cache, s >> shift_, hay[at], cls[hay[at]]);
+      trans = cache.trans.data();
+      if (cache.clears != clears_seen) {
+        clears_seen = cache.clears;
+        clear_pos = at;
+      }
+      if (!(next & 1)) {
+        s = next;
+        ++at;
+        continue;
+      }
+    }
+    const uint32_t id = next >> shift_;
+    if (id == kDeadId) return result;
+    if (id == kQuitId) return {Outcome::Quit, at};
+    if (cache.state_match[id] & kFlagMatch) {
+      result = {Outcome::Match, at};
+      if (in.earliest) return result;
+    }
+    s = next & ~1u;
+    ++at;
+    if (pre && cache.state_start[id] && at < in.end) {
+      if (!skip()) return result;
+      trans = cache.trans.data();
+    }
+  }
+  const int edge = in.end < in.haystack.size() ? hay[in.end] : -1;
+  const uint32_t ecls = edge < 0 ? edge_class_ : cls[edge];
+  uint32_t next = cache.trans[s + ecls];
+  if (next == kUnknown) next = compute(cache, s >> shift_, edge, ecls);
+  if (next & 1) {
+    uint32_t id = next >> shift_;
+    if (id == kQuitId) return {Outcome::Quit, in.end};
+    if (id != kDeadId && (cache.state_match[id] & kFlagMatch)) result = {Outcome::Match, in.end};
+  }
+  return result;
+}
+
+LazyDfa::Result LazyDfa::search_reverse(Cache& cache, const Input& in) const {
+  Result result;
+  if (in.start > in.end || in.end > in.haystack.size()) return result;
+  const auto* hay = reinterpret_cast<const uint8_t*>(in.haystack.data());
+  const uint8_t* cls = nfa_->byte_class;
+  const size_t first_clears = cache.clears;
+  size_t clears_seen = cache.clears;
+  size_t clear_pos = in.end;
+  uint32_t s = start_state(cache, true, in.end == in.haystack.size() ? kEdge : context(hay[in.end]));
+  if ((s >> shift_) == kDeadId && (s & 1)) return result;
+  size_t at = in.end;
+  const uint32_t* trans = cache.trans.data();
+  while (at > in.start) {
+    const uint8_t b = hay[at - 1];
+    uint32_t next = trans[s + cls[b]];
+    if (next == kUnknown) {
+      if (cache_full(cache) && cache.clears - first_clears >= kMinClears &&
+          clear_pos - at < kMinBytesPerState * cache.state_len.size())
+        return {Outcome::Quit, at};
+      next = compute(cache, s >> shift_, b, cls[b]);
+      trans = cache.trans.data();
+      if (cache.clears != clears_seen) {
+        clears_seen = cache.clears;
+        clear_pos = at;
+      }
+    }
+    if (next & 1) {
+      uint32_t id = next >> shift_;
+      if (id == kDeadId) return result;
+      if (id == kQuitId) return {Outcome::Quit, at};
+      result = {Outcome::Match, at};
+      if (in.earliest) return result;
+    }
+    s = next & ~1u;
+    --at;
+  }
+  const int edge = in.start > 0 ? hay[in.start - 1] : -1;
+  const uint32_t ecls = edge < 0 ? edge_class_ : cls[edge];
+  uint32_t next = cache.trans[s + ecls];
+  if (next == kUnknown) next = compute(cache, s >> shift_, edge, ecls);
+  if (next & 1) {
+    uint32_t id = next >> shift_;
+    if (id == kQuitId) return {Outcome::Quit, in.start};
+    if (id != kDeadId) result = {Outcome::Match, in.start};
+  }
+  return result;
+}
+
+}  // namespace rx

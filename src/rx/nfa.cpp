@@ -1,0 +1,191 @@
+// NFA building: empty states are bypassed at the end so the engines never walk them, and
+// byte classes are derived from every boundary a transition or an assertion needs.
+#include "rx/nfa.h"
+
+#include <cstdio>
+
+namespace rx {
+
+NfaBuilder::NfaBuilder() { add_fail(); }
+
+StateId NfaBuilder::add_range(uint8_t lo, uint8_t hi, StateId next) {
+  states_.push_back({.kind = NfaState::Kind::Range, .lo = lo, .hi = hi, .next = next});
+  memory_ += sizeof(NfaState);
+  return static_cast<StateId>(states_.size() - 1);
+}
+
+StateId NfaBuilder::add_sparse(const std::vector<Transition>& ts) {
+  if (ts.size() == 1) return add_range(ts[0].lo, ts[0].hi, ts[0].next);
+  states_.push_back({.kind = NfaState::Kind::Sparse});
+  states_.back().ts = ts;
+  memory_ += sizeof(NfaState) + ts.size() * sizeof(Transition);
+  return static_cast<StateId>(states_.size() - 1);
+}
+
+StateId NfaBuilder::add_union() {
+  states_.push_back({.kind = NfaState::Kind::Union});
+  memory_ += sizeof(NfaState);
+  return static_cast<StateId>(states_.size() - 1);
+}
+
+StateId NfaBuilder::add_look(Look look, StateId next) {
+  states_.push_back({.kind = NfaState::Kind::Look, .look = look, .next = next});
+  memory_ += sizeof(NfaState);
+  return static_cast<StateId>(states_.size() - 1);
+}
+
+StateId NfaBuilder::add_capture(uint32_t slot, StateId next) {
+  states_.push_back({.kind = NfaState::Kind::Capture, .next = next, .slot = slot});
+  memory_ += sizeof(NfaState);
+  return static_cast<StateId>(states_.size() - 1);
+}
+
+StateId NfaBuilder::add_match(uint32_t pattern) {
+  states_.push_back({.kind = NfaState::Kind::Match, .slot = pattern});
+  memory_ += sizeof(NfaState);
+  return static_cast<StateId>(states_.size() - 1);
+}
+
+StateId NfaBuilder::add_empty(StateId next) {
+  states_.push_back({.kind = NfaState::Kind::Fail, .empty = true, .next = next});
+  memory_ += sizeof(NfaState);
+  return static_cast<StateId>(states_.size() - 1);
+}
+
+StateId NfaBuilder::add_fail() {
+  states_.push_back({.kind = NfaState::Kind::Fail});
+  memory_ += sizeof(NfaState);
+  return static_cast<StateId>(states_.size() - 1);
+}
+
+void NfaBuilder::patch(StateId from, StateId to) {
+  BState& s = states_[from];
+  if (s.kind == NfaState::Kind::Union) {
+    s.alts.push_back(to);
+    memory_ += sizeof(StateId);
+  } else if (s.kind == NfaState::Kind::Sparse) {
+    for (auto& t : s.ts) t.next = to;
+  } else {
+    s.next = to;
+  }
+}
+
+Nfa NfaBuilder::build(StateId start, uint32_t slot_count, bool reverse, uint8_t line_terminator) {
+  Nfa nfa;
+  nfa.reverse = reverse;
+  nfa.slot_count = slot_count;
+  nfa.line_terminator = line_terminator;
+  // Each empty state forwards to the first non-empty one on its chain.
+  auto resolve = [&](StateId id) {
+    for (size_t guard = 0; states_[id].empty && guard <= states_.size(); ++guard) id = states_[id].next;
+    return states_[id].empty ? kDeadState : id;
+  };
+  // The unanchored start: a lazy loop over any byte in front of the program.
+  StateId loop = add_union();
+  StateId any = add_range(0, 255, loop);
+  patch(loop, start);
+  patch(loop, any);
+
+  nfa.states.resize(states_.size());
+  for (size_t i = 0; i < states_.size(); ++i) {
+    const BState& b = states_[i];
+    NfaState& s = nfa.states[i];
+    s.kind = b.empty ? NfaState::Kind::Fail : b.kind;
+    s.lo = b.lo;
+    s.hi = b.hi;
+    s.look = b.look;
+    s.slot = b.slot;
+    s.next = resolve(b.next);
+    if (b.empty) continue;
+    if (b.kind == NfaState::Kind::Sparse) {
+      s.begin = static_cast<uint32_t>(nfa.transitions.size());
+      s.count = static_cast<uint32_t>(b.ts.size());
+      for (auto t : b.ts) {
+        t.next = resolve(t.next);
+        nfa.transitions.push_back(t);
+      }
+    } else if (b.kind == NfaState::Kind::Union) {
+      s.begin = static_cast<uint32_t>(nfa.alternatives.size());
+      s.count = static_cast<uint32_t>(b.alts.size());
+      for (StateId a : b.alts) nfa.alternatives.push_back(resolve(a));
+    } else if (b.kind == NfaState::Kind::Look) {
+      nfa.looks.insert(b.look);
+    }
+  }
+  nfa.start = resolve(start);
+  nfa.start_unanchored = loop;
+
+  bool split[257] = {};
+  auto boundary = [&](unsigned lo, unsigned hi) {
+    split[lo] = true;
+    split[hi + 1] = true;
+  };
+  for (const auto& s : nfa.states)
+    if (s.kind == NfaState::Kind::Range) boundary(s.lo, s.hi);
+  for (const auto& t : nfa.transitions) boundary(t.lo, t.hi);
+  if (nfa.looks.contains(Look::StartLF) || nfa.looks.contains(Look::EndLF))
+    boundary(line_terminator, line_terminator);
+  if (nfa.looks.contains_anchor_crlf()) {
+    boundary('\n', '\n');
+    boundary('\r', '\r');
+  }
+  if (nfa.looks.contains_word()) {
+    boundary('0', '9');
+    boundary('A', 'Z');
+    boundary('_', '_');
+    boundary('a', 'z');
+    boundary(0x80, 0xFF);
+  }
+  uint32_t cls = 0;
+  for (int b = 0; b < 256; ++b) {
+    if (b > 0 && split[b]) ++cls;
+    nfa.byte_class[b] = static_cast<uint8_t>(cls);
+  }
+  nfa.class_count = cls + 1;
+
+  // Whether the empty string can match, assertions taken as passable.
+  std::vector<uint8_t> seen(nfa.states.size());
+  std::vector<StateId> stack{nfa.start};
+  while (!stack.empty()) {
+    StateId id = stack.back();
+    stack.pop_back();
+    if (seen[id]) continue;
+    seen[id] = 1;
+    const NfaState& s = nfa.states[id];
+    switch (s.kind) {
+      case NfaState::Kind::Match: nfa.can_match_empty = true; break;
+      case NfaState::Kind::Look:
+      case NfaState::Kind::Capture: stack.push_back(s.next); break;
+      case NfaState::Kind::Union:
+        for (uint32_t k = 0; k < s.count; ++k) stack.push_back(nfa.alternatives[s.begin + k]);
+        break;
+      default: break;
+    }
+  }
+  return nfa;
+}
+
+std::string Nfa::debug() const {
+  std::string out;
+  char buf[96];
+  for (size_t i = 0; i < states.size(); ++i) {
+    const NfaState& s = states[i];
+    switch (s.kind) {
+      case NfaState::Kind::Fail: std::snprintf(buf, sizeof buf, "%zu: fail\n", i); break;
+      case NfaState::Kind::Range:
+        std::snprintf(buf, sizeof buf, "%zu: %02x-%02x => %u\n", i, s.lo, s.hi, s.next);
+        break;
+      case NfaState::Kind::Sparse: std::snprintf(buf, sizeof buf, "%zu: sparse(%u)\n", i, s.count); break;
+      case NfaState::Kind::Union: std::snprintf(buf, sizeof buf, "%zu: union(%u)\n", i, s.count); break;
+      case NfaState::Kind::Look:
+        std::snprintf(buf, sizeof buf, "%zu: look %d => %u\n", i, static_cast<int>(s.look), s.next);
+        break;
+      case NfaState::Kind::Capture: std::snprintf(buf, sizeof buf, "%zu: slot %u => %u\n", i, s.slot, s.next); break;
+      case NfaState::Kind::Match: std::snprintf(buf, sizeof buf, "%zu: match %u\n", i, s.slot); break;
+    }
+    out += buf;
+  }
+  return out;
+}
+
+}  // namespace rx

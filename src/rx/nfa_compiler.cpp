@@ -1,0 +1,362 @@
+// Thompson construction. Every fragment ends in an empty state that the next fragment is
+// patched onto; the builder bypasses those states at the end. Classes of code points
+// become a trie of UTF-8 byte ranges whose identical subtrees are shared, so common
+// continuation-byte suffixes exist once.
+#include "rx/nfa_compiler.h"
+
+#include <map>
+#include <string>
+
+#include "rx/utf8_sequences.h"
+
+namespace rx {
+
+namespace {
+
+struct Frag {
+  StateId start;
+  StateId end;  // an empty state, patched by the caller
+};
+
+class Compiler {
+ public:
+  explicit Compiler(const NfaCompileOptions& o) : opt_(o) {}
+
+  std::expected<Frag, CompileError> c(const Hir& h) {
+    if (b_.heap_estimate() > opt_.size_limit) return too_big();
+    switch (h.kind()) {
+      case HirKind::Empty: {
+        StateId e = b_.add_empty();
+        return Frag{e, e};
+      }
+      case HirKind::Literal: {
+        std::string_view lit = h.literal();
+        StateId end = b_.add_empty();
+        StateId next = end;
+        if (opt_.reverse) {
+          for (unsigned char ch : lit) next = b_.add_range(ch, ch, next);
+        } else {
+          for (size_t i = lit.size(); i-- > 0;)
+            next = b_.add_range(static_cast<uint8_t>(lit[i]), static_cast<uint8_t>(lit[i]), next);
+        }
+        return Frag{next, end};
+      }
+      case HirKind::Bytes: return byte_class(h.bytes());
+      case HirKind::Codepoints: return codepoint_class(h.codepoints());
+      case HirKind::Look: {
+        StateId end = b_.add_empty();
+        // Assertions keep their forward meaning: whoever runs a reversed program tests
+        // them with the bytes on both sides of the position, as a forward search would.
+        return Frag{b_.add_look(h.look(), end), end};
+      }
+      case HirKind::Capture: {
+        const Capture& cap = h.capture();
+        if (!opt_.captures || opt_.reverse) return c(cap.sub);
+        auto sub = c(cap.sub);
+        if (!sub) return sub;
+        StateId open = b_.add_capture(2 * cap.index, sub->start);
+        StateId end = b_.add_empty();
+        StateId close = b_.add_capture(2 * cap.index + 1, end);
+        b_.patch(sub->end, close);
+        return Frag{open, end};
+      }
+      case HirKind::Concat: {
+        auto kids = h.children();
+        std::optional<Frag> acc;
+        for (size_t k = 0; k < kids.size(); ++k) {
+          auto f = c(kids[opt_.reverse ? kids.size() - 1 - k : k]);
+          if (!f) return f;
+          if (acc) {
+            b_.patch(acc->end, f->start);
+            acc->end = f->end;
+          } else {
+            acc = *f;
+          }
+        }
+        if (!acc) {
+          StateId e = b_.add_empty();
+          return Frag{e, e};
+        }
+        return *acc;
+      }
+      case HirKind::Alternation: {
+        StateId u = b_.add_union();
+        StateId end = b_.add_empty();
+        for (const Hir& alt : h.children()) {
+          auto f = c(alt);
+          if (!f) return f;
+          b_.patch(u, f->start);
+          b_.patch(f->end, end);
+        }
+        return Frag{u, end};
+      }
+      case HirKind::Repetition: return repetition(h.repetition());
+    }
+    return too_big();
+  }
+
+  std::expected<Nfa, CompileError> finish(const Hir& tree) {
+    uint32_t groups = static_cast<uint32_t>(capture_names(tree).size());
+    if (groups == 0) groups = 1;
+    auto body = c(tree);
+    if (!body) return std::unexpected(body.error());
+    StateId match = b_.add_match(0);
+    StateId start;
+    uint32_t slots = 0;
+    if (opt_.captures && !opt_.reverse) {
+      StateId close = b_.add_capture(1, match);
+      b_.patch(body->end, close);
+      start = b_.add_capture(0, body->start);
+      slots = 2 * groups;
+    } else {
+      b_.patch(body->end, match);
+      start = body->start;
+    }
+    if (b_.heap_estimate() > opt_.size_limit) return std::unexpected(too_big().error());
+    return b_.build(start, slots, opt_.reverse, opt_.line_terminator);
+  }
+
+ private:
+  std::unexpected<CompileError> too_big() const {
+    return std::unexpected(CompileError{CompileError::Kind::SizeLimit, opt_.size_limit,
+                                        "compiled regex exceeds size limit of " + std::to_string(opt_.size_limit)});
+  }
+
+  Frag byte_class(const ByteClass& cls) {
+    StateId end = b_.add_empty();
+    if (cls.empty()) return Frag{b_.add_fail(), end};
+    std::vector<Transition> ts;
+    for (const auto& r : cls.ranges()) ts.push_back({r.lo, r.hi, end});
+    return Frag{b_.add_sparse(ts), end};
+  }
+
+  // A state with these transitions, made once per distinct transition list.
+  StateId shared_state(const std::vector<Transition>& ts) {
+    std::string key;
+    for (const auto& t : ts) {
+      key.push_back(static_cast<char>(t.lo));
+      key.push_back(static_cast<char>(t.hi));
+      key.append(reinterpret_cast<const char*>(&t.next), sizeof t.next);
+    }
+    auto [it, fresh] = shared_.try_emplace(key, 0);
+    if (fresh) it->second = b_.add_sparse(ts);
+    return it->second;
+  }
+
+  struct TrieNode {
+    struct Edge {
+      uint8_t lo, hi;
+      int child;  // -1: the end of the encoding
+    };
+    std::vector<Edge> edges;
+  };
+
+  std::expected<Frag, CompileError> codepoint_class(const CodepointClass& cls) {
+    ByteClass ascii;
+    if (cls.to_byte_class(ascii)) return byte_class(ascii);
+    StateId end = b_.add_empty();
+    if (cls.empty()) return Frag{b_.add_fail(), end};
+    shared_.clear();
+    std::vector<Utf8Sequence> seqs;
+    for (const auto& r : cls.ranges()) {
+      Utf8Sequences it(r.lo, r.hi);
+      Utf8Sequence s;
+      while (it.next(s)) seqs.push_back(s);
+    }
+    if (auto dag = build_dag(seqs)) {
+      if (!opt_.reverse) return Frag{emit_forward(*dag, end), end};
+      return emit_reverse(*dag, end);
+    }
+    // Chains with shared suffixes under one union: needed where ranges of one level overlap.
+    StateId u = b_.add_union();
+    for (auto s : seqs) {
+      if (opt_.reverse) s.reverse();
+      StateId next = end;
+      for (size_t i = s.len; i-- > 0;) next = shared_state({{s.ranges[i].lo, s.ranges[i].hi, next}});
+      b_.patch(u, next);
+      if (b_.heap_estimate() > opt_.size_limit) break;
+    }
+    return Frag{u, end};
+  }
+
+  // The sequences as a trie whose identical subtrees are merged: a DAG from the root (node
+  // 0 after merging is not guaranteed; `root` says which) to the end of the encoding (-1).
+  struct Dag {
+    std::vector<TrieNode> nodes;  // children precede parents
+    int root = 0;
+  };
+
+  std::optional<Dag> build_dag(const std::vector<Utf8Sequence>& seqs) {
+    std::vector<TrieNode> trie(1);
+    for (const auto& s : seqs) {
+      int node = 0;
+      for (uint8_t i = 0; i < s.len; ++i) {
+        auto& edges = trie[node].edges;
+        const ByteRange r = s.ranges[i];
+        const bool last = i + 1 == s.len;
+        if (!edges.empty() && edges.back().lo == r.lo && edges.back().hi == r.hi && !last &&
+            edges.back().child >= 0) {
+          node = edges.back().child;
+          continue;
+        }
+        if (!edges.empty() && edges.back().hi >= r.lo) return std::nullopt;
+        int child = last ? -1 : static_cast<int>(trie.size());
+        trie[node].edges.push_back({r.lo, r.hi, child});
+        if (!last) trie.emplace_back();
+        node = child;
+      }
+    }
+    // Children are created after their parents, so a reverse sweep merges bottom up.
+    Dag dag;
+    std::vector<int> canon(trie.size());
+    std::map<std::string, int> seen;
+    for (size_t n = trie.size(); n-- > 0;) {
+      TrieNode merged;
+      std::string key;
+      for (auto e : trie[n].edges) {
+        if (e.child >= 0) e.child = canon[e.child];
+        merged.edges.push_back(e);
+        key.push_back(static_cast<char>(e.lo));
+        key.push_back(static_cast<char>(e.hi));
+        key.append(reinterpret_cast<const char*>(&e.child), sizeof e.child);
+      }
+      auto [it, fresh] = seen.try_emplace(key, static_cast<int>(dag.nodes.size()));
+      if (fresh) dag.nodes.push_back(std::move(merged));
+      canon[n] = it->second;
+    }
+    dag.root = canon[0];
+    return dag;
+  }
+
+  StateId emit_forward(const Dag& dag, StateId end) {
+    std::vector<StateId> ids(dag.nodes.size());
+    for (size_t n = 0; n < dag.nodes.size(); ++n) {
+      std::vector<Transition> ts;
+      for (const auto& e : dag.nodes[n].edges) ts.push_back({e.lo, e.hi, e.child < 0 ? end : ids[e.child]});
+      ids[n] = b_.add_sparse(ts);
+    }
+    return ids[dag.root];
+  }
+
+  // Every edge turned around: from the end of the encoding back to the root.
+  Frag emit_reverse(const Dag& dag, StateId exit) {
+    std::vector<StateId> unions(dag.nodes.size());
+    for (auto& u : unions) u = b_.add_union();
+    StateId from_end = b_.add_union();
+    for (size_t n = 0; n < dag.nodes.size(); ++n) {
+      StateId back = static_cast<int>(n) == dag.root ? exit : unions[n];
+      for (const auto& e : dag.nodes[n].edges) b_.patch(e.child < 0 ? from_end : unions[e.child], b_.add_range(e.lo, e.hi, back));
+    }
+    return Frag{from_end, exit};
+  }
+
+  std::expected<Frag, CompileError> repetition(const Repetition& rep) {
+    // min copies, then either a loop on the last one or (max - min) nested optionals.
+    std::optional<Frag> acc;
+    auto append = [&](Frag f) {
+      if (acc) {
+        b_.patch(acc->end, f.start);
+        acc->end = f.end;
+      } else {
+        acc = f;
+      }
+    };
+    const uint32_t min = rep.min;
+    if (!rep.max) {
+      if (min == 0 && rep.sub.properties().min_len == 0) {
+        // x* as (x+)? when x matches empty: the first iteration then records its groups
+        // before the loop is cut at its own start.
+        Repetition plus{1, std::nullopt, rep.greedy, rep.sub};
+        auto f = repetition(plus);
+        if (!f) return f;
+        StateId u = b_.add_union();
+        StateId exit = b_.add_empty();
+        if (rep.greedy) {
+          b_.patch(u, f->start);
+          b_.patch(u, exit);
+        } else {
+          b_.patch(u, exit);
+          b_.patch(u, f->start);
+        }
+        b_.patch(f->end, exit);
+        return Frag{u, exit};
+      }
+      if (min == 0) {
+        StateId u = b_.add_union();
+        StateId exit = b_.add_empty();
+        auto f = c(rep.sub);
+        if (!f) return f;
+        if (rep.greedy) {
+          b_.patch(u, f->start);
+          b_.patch(u, exit);
+        } else {
+          b_.patch(u, exit);
+          b_.patch(u, f->start);
+        }
+        b_.patch(f->end, u);
+        return Frag{u, exit};
+      }
+      for (uint32_t i = 0; i + 1 < min; ++i) {
+        auto f = c(rep.sub);
+        if (!f) return f;
+        append(*f);
+      }
+      auto last = c(rep.sub);
+      if (!last) return last;
+      StateId u = b_.add_union();
+      StateId exit = b_.add_empty();
+      b_.patch(last->end, u);
+      if (rep.greedy) {
+        b_.patch(u, last->start);
+        b_.patch(u, exit);
+      } else {
+        b_.patch(u, exit);
+        b_.patch(u, last->start);
+      }
+      append(Frag{last->start, exit});
+      return *acc;
+    }
+    const uint32_t max = *rep.max;
+    for (uint32_t i = 0; i < min; ++i) {
+      auto f = c(rep.sub);
+      if (!f) return f;
+      append(*f);
+    }
+    if (max > min) {
+      StateId exit = b_.add_empty();
+      for (uint32_t i = min; i < max; ++i) {
+        StateId u = b_.add_union();
+        auto f = c(rep.sub);
+        if (!f) return f;
+        if (rep.greedy) {
+          b_.patch(u, f->start);
+          b_.patch(u, exit);
+        } else {
+          b_.patch(u, exit);
+          b_.patch(u, f->start);
+        }
+        append(Frag{u, f->end});
+      }
+      b_.patch(acc->end, exit);
+      acc->end = exit;
+    }
+    if (!acc) {
+      StateId e = b_.add_empty();
+      return Frag{e, e};
+    }
+    return *acc;
+  }
+
+  NfaCompileOptions opt_;
+  NfaBuilder b_;
+  std::map<std::string, StateId> shared_;
+};
+
+}  // namespace
+
+std::expected<Nfa, CompileError> compile_nfa(const Hir& tree, const NfaCompileOptions& options) {
+  Compiler c(options);
+  return c.finish(tree);
+}
+
+}  // namespace rx

@@ -1,0 +1,51 @@
+// Searching for any of a set of literals, leftmost-first, by the cheapest method the set
+// allows: a byte scan, a single-substring search, or Aho-Corasick. Globs use it directly.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "rx/prefilter/aho_corasick.h"
+#include "rx/prefilter/substring.h"
+#include "rx/prefilter/teddy.h"
+
+namespace rx::prefilter {
+
+class LiteralSearcher {
+ public:
+  enum class Kind { Never, Empty, Bytes, Substring, Teddy, AhoCorasick };
+
+  LiteralSearcher() = default;
+  LiteralSearcher(const std::vector<std::string>& literals, const ByteRanks& ranks = flat_ranks());
+
+  // The leftmost occurrence in [from, to); among occurrences starting at one place, the
+  // literal that comes first in the list.
+  std::optional<LiteralMatch> find(std::string_view hay, size_t from, size_t to) const;
+  std::optional<LiteralMatch> find(std::string_view hay, size_t from = 0) const {
+    return find(hay, from, hay.size());
+  }
+  // The winning literal that starts exactly at `at`.
+  std::optional<LiteralMatch> find_anchored(std::string_view hay, size_t at, size_t to) const;
+
+  Kind kind() const { return kind_; }
+  size_t literal_count() const { return literals_.size(); }
+  size_t min_length() const { return min_len_; }
+  size_t heap_bytes() const;
+
+ private:
+  Kind kind_ = Kind::Never;
+  std::vector<std::string> literals_;
+  size_t min_len_ = 0;
+  uint8_t bytes_[3] = {};
+  int byte_count_ = 0;
+  uint32_t byte_index_[256] = {};  // literal index of each byte (Bytes kind)
+  SubstringSearcher substring_;
+  AhoCorasick ac_;
+  Teddy teddy_;
+};
+
+}  // namespace rx::prefilter

@@ -1,0 +1,143 @@
+// Literal searchers against a brute-force leftmost-first reference.
+#include "rx/prefilter/literal_searcher.h"
+
+#include <gtest/gtest.h>
+
+#include <random>
+
+#include "rx/prefilter/byte_search.h"
+
+namespace rx::prefilter {
+namespace {
+
+std::optional<LiteralMatch> reference(const std::vector<std::string>& lits, std::string_view hay, size_t from,
+                                      size_t to) {
+  for (size_t s = from; s <= to; ++s)
+    for (uint32_t i = 0; i < lits.size(); ++i)
+      if (lits[i].size() <= to - s && hay.substr(s, lits[i].size()) == lits[i])
+        return LiteralMatch{s, s + lits[i].size(), i};
+  return std::nullopt;
+}
+
+TEST(LiteralSearcher, ChoosesMethodByShape) {
+  const auto multi = cpu_has_avx2() ? LiteralSearcher::Kind::Teddy : LiteralSearcher::Kind::AhoCorasick;
+  struct Case {
+    std::vector<std::string> lits;
+    LiteralSearcher::Kind kind;
+  } cases[] = {
+      {{}, LiteralSearcher::Kind::Never},
+      {{""}, LiteralSearcher::Kind::Empty},
+      {{"a", "b"}, LiteralSearcher::Kind::Bytes},
+      {{"a", "b", "c", "d"}, multi},
+      {{"needle"}, LiteralSearcher::Kind::Substring},
+      {{"foo", "bar"}, multi},
+      {std::vector<std::string>(65, "ab"), LiteralSearcher::Kind::Substring},
+  };
+  for (const auto& c : cases) EXPECT_EQ(LiteralSearcher(c.lits).kind(), c.kind) << c.lits.size();
+  std::vector<std::string> many;
+  for (int i = 0; i < 65; ++i) many.push_back("w" + std::to_string(i));
+  EXPECT_EQ(LiteralSearcher(many).kind(), LiteralSearcher::Kind::AhoCorasick);
+}
+
+TEST(LiteralSearcher, LeftmostFirstTable) {
+  struct Case {
+    std::vector<std::string> lits;
+    std::string hay;
+    std::optional<LiteralMatch> want;
+  } cases[] = {
+      {{"foo", "foobar"}, "xfoobar", LiteralMatch{1, 4, 0}},
+      {{"foobar", "foo"}, "xfoobar", LiteralMatch{1, 7, 0}},
+      {{"foobar", "foo"}, "xfoobaz", LiteralMatch{1, 4, 1}},
+      {{"bc", "abcd"}, "abcd", LiteralMatch{0, 4, 1}},
+      {{"b", "ab"}, "ab", LiteralMatch{0, 2, 1}},
+      {{"x", "", "y"}, "zzx", LiteralMatch{0, 0, 1}},
+      {{"zz", "", "y"}, "zzx", LiteralMatch{0, 2, 0}},
+      {{"needle"}, "hay needle hay", LiteralMatch{4, 10, 0}},
+      {{"abc", "bcd", "cde"}, "xxcdebcd", LiteralMatch{2, 5, 2}},
+      {{"abc", "abc"}, "abc", LiteralMatch{0, 3, 0}},
+      {{"q"}, "abc", std::nullopt},
+  };
+  for (const auto& c : cases) {
+    LiteralSearcher s(c.lits);
+    EXPECT_EQ(s.find(c.hay), c.want) << c.hay;
+  }
+}
+
+TEST(LiteralSearcher, SpanEndCutsOccurrences) {
+  LiteralSearcher s({"abc", "ab"});
+  EXPECT_EQ(s.find("xabc", 0, 3), (LiteralMatch{1, 3, 1}));
+  EXPECT_EQ(s.find("xabc", 2, 4), std::nullopt);
+}
+
+TEST(LiteralSearcher, RandomAgainstReference) {
+  std::mt19937 rng(7);
+  const std::string alphabet = "abcx\n\xff";
+  for (int round = 0; round < 3000; ++round) {
+    // Small sets go to the vector searcher, large ones to the automaton.
+    std::vector<std::string> lits(round % 5 == 0 ? 60 + rng() % 20 : 1 + rng() % 6);
+    for (auto& l : lits) {
+      l.resize(1 + rng() % (lits.size() > 10 ? 6 : 4));
+      for (auto& ch : l) ch = alphabet[rng() % (lits.size() > 10 ? alphabet.size() : 3)];
+    }
+    std::string hay(rng() % 200, ' ');
+    for (auto& ch : hay) ch = alphabet[rng() % alphabet.size()];
+    LiteralSearcher s(lits);
+    size_t from = hay.empty() ? 0 : rng() % hay.size();
+    size_t to = from + (hay.size() - from) / 2 + rng() % (hay.size() - from + 1) / 2;
+    ASSERT_EQ(s.find(hay, from, to), reference(lits, hay, from, to)) << round;
+    for (size_t at = from; at <= to; ++at) {
+      auto want = reference(lits, hay, at, to);
+      if (want && want->start != at) want.reset();
+      ASSERT_EQ(s.find_anchored(hay, at, to), want) << round << " at " << at;
+    }
+  }
+}
+
+TEST(SubstringSearcher, MethodsAgreeAtEveryAlignment) {
+  std::string hay(300, 'a');
+  hay[137] = 'z';
+  hay[250] = 'q';
+  hay.replace(200, 4, "zqzq");
+  for (auto method : {SubstringSearcher::Method::PackedPair, SubstringSearcher::Method::Memmem}) {
+    for (std::string needle : {"zqzq", "az", "aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaz", "q", "zqzqa", "nope"}) {
+      SubstringSearcher s(needle, flat_ranks(), method);
+      for (size_t from = 0; from < hay.size(); from += 7) {
+        size_t want = hay.find(needle, from);
+        if (want != std::string::npos && want + needle.size() > hay.size()) want = std::string::npos;
+        EXPECT_EQ(s.find(hay, from, hay.size()), want) << needle << " from " << from;
+      }
+    }
+  }
+}
+
+TEST(ByteSearch, FindCountReplaceAgainstLoops) {
+  std::mt19937 rng(3);
+  for (int round = 0; round < 200; ++round) {
+    std::vector<uint8_t> buf(rng() % 700);
+    for (auto& b : buf) b = static_cast<uint8_t>(rng() % 8);
+    size_t off = buf.empty() ? 0 : rng() % (buf.size() / 4 + 1);
+    const uint8_t* p = buf.data() + off;
+    size_t n = buf.size() - off;
+    auto naive = [&](auto pred) {
+      for (size_t i = 0; i < n; ++i)
+        if (pred(p[i])) return i;
+      return n;
+    };
+    EXPECT_EQ(find_byte(p, n, 5), naive([](uint8_t b) { return b == 5; }));
+    EXPECT_EQ(find_byte2(p, n, 5, 6), naive([](uint8_t b) { return b == 5 || b == 6; }));
+    EXPECT_EQ(find_byte3(p, n, 5, 6, 7), naive([](uint8_t b) { return b == 5 || b == 6 || b == 7; }));
+    size_t count = 0;
+    for (size_t i = 0; i < n; ++i) count += p[i] == 3;
+    EXPECT_EQ(count_byte(p, n, 3), count);
+    std::vector<uint8_t> want(p, p + n), got(p, p + n);
+    for (auto& b : want)
+      if (b == 2) b = 9;
+    replace_byte(got.data(), got.size(), 2, 9);
+    EXPECT_EQ(got, want);
+  }
+  std::vector<uint8_t> big(100000, '\n');
+  EXPECT_EQ(count_byte(big.data(), big.size(), '\n'), big.size());
+}
+
+}  // namespace
+}  // namespace rx::prefilter

@@ -1,0 +1,251 @@
+// Strategy selection and the searches of the compiled regex.
+#include "rx/regex.h"
+
+#include <thread>
+
+#include "rx/nfa_compiler.h"
+#include "rx/regex_program.h"
+
+namespace rx {
+
+std::unique_ptr<RegexCache> Program::new_cache() const {
+  auto c = std::make_unique<RegexCache>();
+  if (pikevm) pikevm->init_cache(c->pike);
+  if (dfa_forward) dfa_forward->init_cache(c->forward);
+  if (dfa_reverse) dfa_reverse->init_cache(c->reverse);
+  c->slots.assign(2 * group_count, Captures::kNone);
+  return c;
+}
+
+namespace {
+uintptr_t this_thread_tag() {
+  static thread_local char marker;
+  return reinterpret_cast<uintptr_t>(&marker);
+}
+}  // namespace
+
+CachePool::Guard CachePool::get() {
+  const uintptr_t me = this_thread_tag();
+  uintptr_t owner = owner_.load(std::memory_order_relaxed);
+  if (owner == 0 && owner_.compare_exchange_strong(owner, me, std::memory_order_acq_rel)) owner = me;
+  if (owner == me && !owner_busy_) {
+    if (!owner_cache_) owner_cache_ = program_->new_cache();
+    owner_busy_ = true;
+    return Guard(this, owner_cache_.get(), true);
+  }
+  std::unique_ptr<RegexCache> c;
+  {
+    std::lock_guard lock(mu_);
+    if (!stack_.empty()) {
+      c = std::move(stack_.back());
+      stack_.pop_back();
+    }
+  }
+  if (!c) c = program_->new_cache();
+  return Guard(this, c.release(), false);
+}
+
+void CachePool::put(RegexCache* cache, bool owned) {
+  if (owned) {
+    owner_busy_ = false;
+    return;
+  }
+  std::unique_ptr<RegexCache> c(cache);
+  std::lock_guard lock(mu_);
+  stack_.push_back(std::move(c));
+}
+
+Regex::Regex(std::shared_ptr<const Program> program)
+    : program_(std::move(program)), pool_(std::make_unique<CachePool>(program_.get())) {}
+Regex::Regex(const Regex& other) : Regex(other.program_) {}
+Regex& Regex::operator=(const Regex& other) {
+  if (this != &other) {
+    program_ = other.program_;
+    pool_ = std::make_unique<CachePool>(program_.get());
+  }
+  return *this;
+}
+Regex::Regex(Regex&&) noexcept = default;
+Regex& Regex::operator=(Regex&&) noexcept = default;
+Regex::~Regex() = default;
+
+std::expected<Regex, CompileError> Regex::compile(const Hir& tree, const RegexConfig& config) {
+  auto prog = std::make_shared<Program>();
+  prog->config = config;
+  prog->names = capture_names(tree);
+  prog->group_count = prog->names.empty() ? 1 : prog->names.size();
+
+  const Properties& props = tree.properties();
+  if (config.use_prefilter && (props.alternation_literal || tree.is_fail())) {
+    std::vector<std::string> lits;
+    if (tree.kind() == HirKind::Literal) {
+      lits.emplace_back(tree.literal());
+    } else if (tree.kind() == HirKind::Alternation) {
+      for (const Hir& alt : tree.children()) lits.emplace_back(alt.literal());
+    }
+    size_t bytes = 0;
+    for (const auto& l : lits) bytes += l.size();
+    if (bytes > config.size_limit)
+      return std::unexpected(CompileError{CompileError::Kind::SizeLimit, config.size_limit,
+                                          "compiled regex exceeds size limit of " + std::to_string(config.size_limit)});
+    prog->strategy = Program::Strategy::Literals;
+    prog->literals.emplace(lits);
+    return Regex(std::shared_ptr<const Program>(std::move(prog)));
+  }
+
+  NfaCompileOptions nopt;
+  nopt.size_limit = config.size_limit;
+  nopt.line_terminator = config.line_terminator;
+  auto fwd = compile_nfa(tree, nopt);
+  if (!fwd) return std::unexpected(fwd.error());
+  prog->forward = std::move(*fwd);
+  prog->pikevm.emplace(&prog->forward);
+  if (config.use_backtrack) prog->backtrack.emplace(&prog->forward);
+  if (config.use_dfa) {
+    nopt.reverse = true;
+    auto rev = compile_nfa(tree, nopt);
+    if (!rev) return std::unexpected(rev.error());
+    prog->reverse = std::move(*rev);
+    prog->dfa_forward.emplace(&prog->forward, LazyDfa::Semantics::LeftmostFirst, config.dfa_size_limit / 2,
+                             prog->literals.has_value());
+    prog->dfa_reverse.emplace(&prog->reverse, LazyDfa::Semantics::All, config.dfa_size_limit / 2);
+  }
+  prog->strategy = Program::Strategy::Core;
+  return Regex(std::shared_ptr<const Program>(std::move(prog)));
+}
+
+size_t Regex::group_count() const { return program_->group_count; }
+
+std::optional<size_t> Regex::group_index(std::string_view name) const {
+  for (size_t i = 0; i < program_->names.size(); ++i)
+    if (program_->names[i] && *program_->names[i] == name) return i;
+  return std::nullopt;
+}
+
+std::string_view Regex::group_name(size_t index) const {
+  if (index < program_->names.size() && program_->names[index]) return *program_->names[index];
+  return {};
+}
+
+bool Regex::is_accelerated() const {
+  return program_->strategy == Program::Strategy::Literals || program_->literals.has_value();
+}
+
+std::string_view Regex::strategy_name() const {
+  return program_->strategy == Program::Strategy::Literals ? "literals" : "core";
+}
+
+namespace {
+bool valid(const Input& in) { return in.start <= in.end && in.end <= in.haystack.size(); }
+
+std::optional<prefilter::LiteralMatch> literal_search(const Program& p, const Input& in) {
+  if (in.anchored) return p.literals->find_anchored(in.haystack, in.start, in.end);
+  return p.literals->find(in.haystack, in.start, in.end);
+}
+
+const prefilter::LiteralSearcher* prefilter_of(const Program& p) { return p.literals ? &*p.literals : nullptr; }
+
+// The leftmost-first match by the DFAs; none when they gave up (the caller falls back).
+std::optional<std::optional<Match>> dfa_find(const Program& p, RegexCache& c, const Input& in) {
+  auto fwd = p.dfa_forward->search_forward(c.forward, in, prefilter_of(p));
+  if (fwd.outcome == LazyDfa::Outcome::Quit) return std::nullopt;
+  if (fwd.outcome == LazyDfa::Outcome::NoMatch) return std::optional<Match>();
+  if (in.anchored) return std::optional<Match>(Match{in.start, fwd.pos, 0});
+  Input rin(in.haystack, in.start, fwd.pos);
+  rin.anchored = true;
+  auto rev = p.dfa_reverse->search_reverse(c.reverse, rin);
+  if (rev.outcome != LazyDfa::Outcome::Match) return std::nullopt;
+  return std::optional<Match>(Match{rev.pos, fwd.pos, 0});
+}
+
+std::optional<Match> pike_find(const Program& p, RegexCache& c, const Input& in) {
+  size_t slots[2];
+  auto hm = p.pikevm->search(c.pike, in, slots, 2, prefilter_of(p));
+  if (!hm) return std::nullopt;
+  return Match{slots[0], slots[1], hm->pattern};
+}
+
+}  // namespace
+
+std::optional<Match> Regex::find(const Input& input) const {
+  if (!valid(input)) return std::nullopt;
+  const Program& p = *program_;
+  if (p.strategy == Program::Strategy::Literals) {
+    auto m = literal_search(p, input);
+    if (!m) return std::nullopt;
+    return Match{m->start, m->end, 0};
+  }
+  auto cache = pool_->get();
+  if (p.dfa_forward) {
+    if (auto m = dfa_find(p, *cache, input)) return *m;
+  }
+  return pike_find(p, *cache, input);
+}
+
+std::optional<size_t> Regex::find_end(const Input& input) const {
+  if (!valid(input)) return std::nullopt;
+  const Program& p = *program_;
+  if (p.strategy == Program::Strategy::Literals) {
+    auto m = literal_search(p, input);
+    if (!m) return std::nullopt;
+    return m->end;
+  }
+  auto cache = pool_->get();
+  if (p.dfa_forward) {
+    auto fwd = p.dfa_forward->search_forward(cache->forward, input, prefilter_of(p));
+    if (fwd.outcome == LazyDfa::Outcome::Match) return fwd.pos;
+    if (fwd.outcome == LazyDfa::Outcome::NoMatch) return std::nullopt;
+  }
+  auto hm = p.pikevm->search(cache->pike, input, nullptr, 0, prefilter_of(p));
+  if (!hm) return std::nullopt;
+  return hm->end;
+}
+
+bool Regex::is_match(const Input& input) const {
+  Input in = input;
+  in.earliest = true;
+  return find_end(in).has_value();
+}
+
+bool Regex::captures(const Input& input, Captures& caps) const {
+  if (caps.group_count() != group_count()) caps = new_captures();
+  caps.clear();
+  if (!valid(input)) return false;
+  const Program& p = *program_;
+  if (p.strategy == Program::Strategy::Literals) {
+    auto m = literal_search(p, input);
+    if (!m) return false;
+    caps.slots()[0] = m->start;
+    caps.slots()[1] = m->end;
+    caps.set_pattern(0);
+    return true;
+  }
+  auto cache = pool_->get();
+  auto& slots = caps.slots();
+  std::optional<HalfMatch> hm;
+  std::optional<std::optional<Match>> located;
+  if (p.dfa_forward) located = dfa_find(p, *cache, input);
+  if (located && !*located) return false;
+  if (located) {
+    // Only the groups are left to find, in the exact span of the match.
+    Input exact(input.haystack, (*located)->start, (*located)->end);
+    exact.anchored = true;
+    if (p.backtrack && p.backtrack->can_search(exact)) {
+      hm = p.backtrack->search(cache->backtrack, exact, slots.data(), slots.size());
+    } else {
+      hm = p.pikevm->search(cache->pike, exact, slots.data(), slots.size());
+    }
+  } else if (p.backtrack && p.backtrack->can_search(input)) {
+    hm = p.backtrack->search(cache->backtrack, input, slots.data(), slots.size());
+  } else {
+    hm = p.pikevm->search(cache->pike, input, slots.data(), slots.size(), prefilter_of(p));
+  }
+  if (!hm) {
+    caps.clear();
+    return false;
+  }
+  caps.set_pattern(hm->pattern);
+  return true;
+}
+
+}  // namespace rx

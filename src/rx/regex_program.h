@@ -1,0 +1,82 @@
+// The compiled program of a Regex, shared read-only by its clones, and the per-search
+// scratch space every engine needs.
+#pragma once
+
+#include <atomic>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "rx/backtrack.h"
+#include "rx/dfa.h"
+#include "rx/nfa.h"
+#include "rx/pikevm.h"
+#include "rx/prefilter/literal_searcher.h"
+#include "rx/regex.h"
+
+namespace rx {
+
+struct RegexCache {
+  PikeVm::Cache pike;
+  Backtracker::Cache backtrack;
+  LazyDfa::Cache forward, reverse;
+  std::vector<size_t> slots;
+};
+
+struct Program {
+  enum class Strategy { Literals, Core };
+  RegexConfig config;
+  Strategy strategy = Strategy::Core;
+  Nfa forward;
+  Nfa reverse;
+  std::optional<PikeVm> pikevm;
+  std::optional<Backtracker> backtrack;
+  std::optional<LazyDfa> dfa_forward, dfa_reverse;
+  // Literals strategy: the whole regex; Core: candidate starts of matches.
+  std::optional<prefilter::LiteralSearcher> literals;
+  std::vector<std::optional<std::string>> names;  // by group index
+  size_t group_count = 1;
+
+  std::unique_ptr<RegexCache> new_cache() const;
+};
+
+// Hands out one cache per concurrent search. The first thread to search becomes the
+// owner and from then on takes its own cache with a plain load and compare; other
+// threads share a locked stack.
+class CachePool {
+ public:
+  explicit CachePool(const Program* program) : program_(program) {}
+  CachePool(const CachePool&) = delete;
+  CachePool& operator=(const CachePool&) = delete;
+
+  class Guard {
+   public:
+    Guard(CachePool* pool, RegexCache* cache, bool owned) : pool_(pool), cache_(cache), owned_(owned) {}
+    Guard(const Guard&) = delete;
+    Guard& operator=(const Guard&) = delete;
+    ~Guard() { pool_->put(cache_, owned_); }
+    RegexCache& operator*() const { return *cache_; }
+    RegexCache* operator->() const { return cache_; }
+
+   private:
+    CachePool* pool_;
+    RegexCache* cache_;
+    bool owned_;
+  };
+
+  Guard get();
+
+ private:
+  void put(RegexCache* cache, bool owned);
+
+  const Program* program_;
+  std::atomic<uintptr_t> owner_{0};
+  std::unique_ptr<RegexCache> owner_cache_;
+  bool owner_busy_ = false;  // touched only by the owner thread
+  std::mutex mu_;
+  std::vector<std::unique_ptr<RegexCache>> stack_;
+};
+
+}  // namespace rx

@@ -1,0 +1,152 @@
+// Differential tests: rx against RE2 on the syntax both share, and rx's strategies against
+// each other, over hand-written patterns and haystacks (ASCII, Unicode, invalid UTF-8,
+// CRLF, empty matches, anchors, captures), from every start position.
+#include <gtest/gtest.h>
+#include <re2/re2.h>
+
+#include <string>
+#include <vector>
+
+#include "rx/regex.h"
+#include "rx/regex_pattern.h"
+
+namespace rx {
+namespace {
+
+const std::vector<std::string> kPatterns = {
+    "a", "abc", "a|b", "foo|foobar", "foobar|foo", "(a)|b", "a*", "a+", "a?", "a*?", "a+?", "a??",
+    "(a*)*", "(a*)+", "(a+)*", "(a|b)*c", "(?:a|ab)(c|bcd)(d*)", "a{2}", "a{2,}", "a{2,3}", "a{0,2}?b",
+    "[a-c]+", "[^a-c]+", "[[:alpha:]]+", "[[:^digit:]]+", "\\d+", "\\D+", "\\s+", "\\S+",
+    "\\w+", "\\W+", ".", ".+", "(?s).+", "(?s:.)", "^", "$", "^a", "a$", "^$", "(?m)^", "(?m)$", "(?m)^a$",
+    "(?m)^$", "(?m)^\\w+$", "\\A", "\\z", "\\Aa", "a\\z", "\\b", "\\B", "\\ba", "a\\b", "\\bfoo\\b",
+    "\\Bo\\B", "(?i)abc", "(?i)straße", "(?i)σ", "(?i)[a-z]+", "(?i:a)b", "é", "é+", "[é-ü]+", "\\pL+",
+    "\\p{Greek}+", "\\PL+", "\\p{Lu}", "[^é]", "☃", ".☃.", "(?U)a+", "(?U)a+?", "(a)(b)?(c)",
+    "(?P<x>a)(?P<y>b)?", "((a)|(b))+", "(a|ab)(c|bcd)(d*)", "x*y*z*", "(?:)", "a||b", "(|a)+", "(a|)+",
+    "[\\x00-\\x{10FFFF}]", "\\x{0}", "[\\d\\s]+", "\\d{3}-\\d{4}", "[A-Z]{2}[0-9]{2}", "(\\w+)\\s+(\\w+)",
+    "(.*)(\\d+)", "(.*?)(\\d+)", "a.c", "a.*c", "a.*?c", "(?m)^[^\\n]*$", "\\r\\n", "[\\r\\n]+",
+};
+
+// Syntax RE2 lacks or reads differently.
+const std::vector<std::string> kRxOnlyPatterns = {
+    "[a-c&&b-d]", "[a-z--c]", "\\b{start}\\w+\\b{end}", "\\<a", "a\\>", "\\b{start-half}a\\b{end-half}",
+    "(?R)^$", "(?Rm)^a$", "(?Rm)$", "(?-u:\\xFF)", "(?-u:.)+", "(?-u:\\w)+", "(?-u:\\b)a",
+    "\\b", "\\B\\w", "\\w+\\b", "(?i)\\bé\\b",
+};
+
+const std::vector<std::string> kHaystacks = {
+    "", "a", "b", "ab", "aab", "abc", "aaa", "abcd", "xabcx", "foobar", "foo bar", "a\nb", "\na\n",
+    "a\r\nb", "\r\n\r\n", "hello world", "Hello WORLD", "ABCabc", "123-4567", "AB12cd34", "straße",
+    "STRASSE", "σς Σ", "é", "aéb", "éé ü", "☃☃", "a☃b", "αβγ δ", "\xff", "a\xff" "b", "\xe2\x98",
+    "\xc3", "a\xc3\xa9\xff", "\x00a", "x y z", "xyz", "zzz", "a1b22c333", "(a)", "foo\nbar\n", "  ",
+};
+
+struct Outcome {
+  bool matched = false;
+  std::vector<std::pair<long, long>> groups;
+  bool operator==(const Outcome&) const = default;
+};
+
+std::string show(const Outcome& o) {
+  if (!o.matched) return "no match";
+  std::string s;
+  for (auto [a, b] : o.groups) s += "(" + std::to_string(a) + "," + std::to_string(b) + ")";
+  return s;
+}
+
+Outcome run_re2(const RE2& re, const std::string& hay, size_t start) {
+  Outcome o;
+  int n = re.NumberOfCapturingGroups() + 1;
+  std::vector<re2::StringPiece> sub(n);
+  o.matched = re.Match(hay, start, hay.size(), RE2::UNANCHORED, sub.data(), n);
+  if (!o.matched) return o;
+  for (auto& p : sub) {
+    if (p.data() == nullptr) o.groups.emplace_back(-1, -1);
+    else o.groups.emplace_back(p.data() - hay.data(), p.data() - hay.data() + p.size());
+  }
+  return o;
+}
+
+Outcome run_rx(const Regex& re, const std::string& hay, size_t start) {
+  Outcome o;
+  Captures caps = re.new_captures();
+  o.matched = re.captures(Input(hay, start, hay.size()), caps);
+  if (!o.matched) return o;
+  for (size_t g = 0; g < caps.group_count(); ++g) {
+    auto m = caps.get(g);
+    if (m) o.groups.emplace_back(m->start, m->end);
+    else o.groups.emplace_back(-1, -1);
+  }
+  return o;
+}
+
+bool ascii_only(const std::string& s) {
+  for (unsigned char c : s)
+    if (c >= 0x80) return false;
+  return true;
+}
+
+// RE2's Perl classes and word boundaries are ASCII only; rx's are Unicode. They agree on
+// ASCII haystacks.
+bool ascii_semantics(const std::string& pattern) {
+  return pattern.find("\\w") != std::string::npos || pattern.find("\\W") != std::string::npos ||
+         pattern.find("\\d") != std::string::npos || pattern.find("\\D") != std::string::npos ||
+         pattern.find("\\s") != std::string::npos || pattern.find("\\S") != std::string::npos ||
+         pattern.find("\\b") != std::string::npos || pattern.find("\\B") != std::string::npos;
+}
+
+TEST(RegexAgainstRe2, HandWrittenCorpus) {
+  int compared = 0;
+  for (const auto& pattern : kPatterns) {
+    RE2::Options opt;
+    opt.set_log_errors(false);
+    RE2 want_re(pattern, opt);
+    ASSERT_TRUE(want_re.ok()) << pattern;
+    auto got_re = compile_pattern(pattern);
+    ASSERT_TRUE(got_re) << pattern << ": " << got_re.error();
+    for (const auto& hay : kHaystacks) {
+      if (ascii_semantics(pattern) && !ascii_only(hay)) continue;
+      for (size_t start = 0; start <= hay.size(); ++start) {
+        Outcome want = run_re2(want_re, hay, start);
+        Outcome got = run_rx(*got_re, hay, start);
+        ++compared;
+        ASSERT_EQ(show(got), show(want)) << "pattern " << pattern << " haystack " << ::testing::PrintToString(hay)
+                                         << " from " << start;
+      }
+    }
+  }
+  EXPECT_GT(compared, 10000);
+}
+
+TEST(RegexStrategies, AgreeOnEveryHaystackIncludingInvalidUtf8) {
+  PatternOptions slow;
+  slow.regex.use_dfa = false;
+  slow.regex.use_backtrack = false;
+  slow.regex.use_prefilter = false;
+  PatternOptions no_dfa;
+  no_dfa.regex.use_dfa = false;
+  std::vector<std::string> patterns = kPatterns;
+  patterns.insert(patterns.end(), kRxOnlyPatterns.begin(), kRxOnlyPatterns.end());
+  for (const auto& pattern : patterns) {
+    auto fast = compile_pattern(pattern);
+    auto reference = compile_pattern(pattern, slow);
+    auto middle = compile_pattern(pattern, no_dfa);
+    ASSERT_TRUE(fast && reference && middle) << pattern;
+    for (const auto& hay : kHaystacks) {
+      for (size_t start = 0; start <= hay.size(); ++start) {
+        for (size_t end = start; end <= hay.size(); ++end) {
+          Input in(hay, start, end);
+          auto want = reference->find(in);
+          ASSERT_EQ(fast->find(in), want) << pattern << " on " << ::testing::PrintToString(hay) << " " << start << ".." << end;
+          ASSERT_EQ(middle->find(in), want) << pattern;
+          ASSERT_EQ(fast->find_end(in), want ? std::optional<size_t>(want->end) : std::nullopt) << pattern;
+          ASSERT_EQ(fast->is_match(in), want.has_value()) << pattern;
+          in.anchored = true;
+          ASSERT_EQ(fast->find(in), reference->find(in)) << pattern << " anchored";
+        }
+      }
+    }
+  }
+}
+
+}  // namespace
+}  // namespace rx

@@ -1,0 +1,47 @@
+// The translator: syntax tree to high-level tree, applying flags and options (case
+// folding, anchors, dot, Unicode or ASCII classes, the UTF-8 requirement).
+//
+// Flags follow the text: a flag group "(?i)" holds until the end of the group that
+// contains it, across later alternatives too; "(?i:...)" holds inside its body. The
+// recursion follows the syntax tree, whose depth the parser has bounded.
+#pragma once
+
+#include <cstdint>
+#include <expected>
+#include <string_view>
+
+#include "rx/ast.h"
+#include "rx/error.h"
+#include "rx/hir.h"
+#include "rx/parse.h"
+
+namespace rx {
+
+struct TranslateOptions {
+  // Letters match without regard to case: Unicode simple case folding with Unicode on,
+  // ASCII folding with it off. (?i)
+  bool case_insensitive = false;
+  // ^ and $ match at line boundaries too. (?m)
+  bool multi_line = false;
+  // . matches the line terminator too. (?s)
+  bool dot_matches_new_line = false;
+  // Unicode-aware classes, case folding and word boundaries; off lets \xFF mean a byte. (?u)
+  bool unicode = true;
+  // Line anchors treat \r\n as a terminator, and . excludes \r. (?R)
+  bool crlf = false;
+  // Greedy and lazy repetitions trade places. (?U)
+  bool swap_greed = false;
+  // The byte . does not match (unless dot-all) and that line anchors stop at.
+  uint8_t line_terminator = '\n';
+  // Refuse any tree that could match invalid UTF-8.
+  bool utf8 = true;
+};
+
+std::expected<Hir, Error> translate(const ast::Ast& tree, std::string_view pattern,
+                                    const TranslateOptions& options = {});
+
+// Parse, then translate.
+std::expected<Hir, Error> parse_to_hir(std::string_view pattern, const ParseOptions& parse_options = {},
+                                       const TranslateOptions& options = {});
+
+}  // namespace rx

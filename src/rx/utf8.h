@@ -1,0 +1,34 @@
+// UTF-8 encoding and decoding of single code points, as the engine's stages need them.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace rx {
+
+inline constexpr char32_t kMaxCodepoint = 0x10FFFF;
+
+constexpr bool is_surrogate(char32_t c) { return c >= 0xD800 && c <= 0xDFFF; }
+
+// Bytes in the UTF-8 encoding of a scalar value (1 to 4).
+constexpr int utf8_len(char32_t c) { return c < 0x80 ? 1 : c < 0x800 ? 2 : c < 0x10000 ? 3 : 4; }
+
+// Writes the encoding of a scalar value to `out` and returns its length.
+int encode_utf8(char32_t c, char out[4]);
+// Appends the encoding of a scalar value.
+void append_utf8(std::string& s, char32_t c);
+
+struct Decoded {
+  char32_t cp;
+  size_t len;
+};
+// The scalar value at the start of `s`, or none when `s` does not start with a valid
+// (shortest-form, non-surrogate) encoding.
+std::optional<Decoded> decode_utf8(std::string_view s);
+
+bool is_valid_utf8(std::string_view s);
+
+}  // namespace rx

@@ -1,0 +1,278 @@
+// The search strategies: slice by line over an input in memory, roll buffer over a
+// stream, and the multi-line strategy (with its inverted form) over a whole input. Each
+// is built for one search of one input and drives a SearchCore over it.
+#pragma once
+
+#include <algorithm>
+#include <cstdint>
+#include <optional>
+#include <string_view>
+
+#include "base/error.h"
+#include "base/fatal.h"
+#include "matcher/match.h"
+#include "matcher/matcher.h"
+#include "searcher/core.h"
+#include "searcher/line_buffer.h"
+#include "searcher/lines.h"
+#include "searcher/sink.h"
+
+namespace quenn_searcher {
+
+// The binary probe of the in-memory strategies looks at no more than this much of the
+// input's start.
+inline constexpr std::size_t kBinaryProbeLen = 64 * 1024;
+
+namespace detail {
+
+inline SearchEnd search_end(std::optional<uint64_t> binary_offset, uint64_t pos) {
+  SearchEnd end;
+  end.binary_offset = binary_offset;
+  end.byte_count = binary_offset ? std::min(*binary_offset, pos) : pos;
+  return end;
+}
+
+}  // namespace detail
+
+// An input that lies whole in memory and needs no transcoding, searched in place.
+template <quenn_matcher::Matcher M, SearchSink S>
+class SliceByLineStrategy {
+ public:
+  SliceByLineStrategy(const SearcherView& view, const M& matcher, std::string_view slice, S& sink)
+      : core_(view, matcher, sink, true), slice_(slice) {}
+
+  base::Result<void> run() {
+    SinkResult started = core_.sink().on_search_start(core_.searcher());
+    if (started.is_error()) return std::unexpected(std::move(started).error());
+    if (started.is_go_on()) {
+      SinkResult probe = core_.detect_binary(slice_, 0, std::min(slice_.size(), kBinaryProbeLen));
+      if (probe.is_error()) return std::unexpected(std::move(probe).error());
+      if (probe.is_go_on()) {
+        while (core_.pos() != slice_.size()) {
+          VLK_ASSERT(core_.pos() < slice_.size(), "slice search: position beyond the slice");
+          SinkResult r = core_.search_lines(slice_);
+          if (r.is_error()) return std::unexpected(std::move(r).error());
+          if (r.is_stop()) break;
+        }
+      }
+    }
+    return core_.sink().on_search_end(core_.searcher(),
+                                      detail::search_end(core_.binary_offset(), core_.pos()));
+  }
+
+ private:
+  SearchCore<M, S> core_;
+  std::string_view slice_;
+};
+
+// A stream searched through the searcher's rolling line buffer, keeping the lines a later
+// match may need as before-context across refills.
+template <quenn_matcher::Matcher M, SearchSink S, class R>
+class RollBufferStrategy {
+ public:
+  RollBufferStrategy(const SearcherView& view, const M& matcher, LineBufferReader<R>& rdr, S& sink)
+      : core_(view, matcher, sink, false), rdr_(rdr), view_(view) {}
+
+  base::Result<void> run() {
+    SinkResult started = core_.sink().on_search_start(core_.searcher());
+    if (started.is_error()) return std::unexpected(std::move(started).error());
+    if (started.is_go_on()) {
+      for (;;) {
+        SinkResult more = refill();
+        if (more.is_error()) return std::unexpected(std::move(more).error());
+        if (more.is_stop()) break;
+        SinkResult r = core_.search_lines(rdr_.buffer());
+        if (r.is_error()) return std::unexpected(std::move(r).error());
+        if (r.is_stop()) {
+          rdr_.consume(core_.pos());
+          break;
+        }
+      }
+    }
+    SearchEnd end;
+    end.binary_offset = rdr_.binary_offset();
+    end.byte_count = rdr_.absolute_offset();
+    return core_.sink().on_search_end(core_.searcher(), end);
+  }
+
+ private:
+  // Drops the lines done with, keeping the last before_context + 1 lines (or fewer, when
+  // the last reported line ends later), and rebases the core on what is kept.
+  std::size_t roll() {
+    std::string_view buf = rdr_.buffer();
+    VLK_ASSERT(core_.pos() == buf.size(),
+               "assertion failed: self.rdr.buffer()[self.core.pos()..].is_empty()");
+    const std::size_t consumed = core_.roll(buf);
+    rdr_.consume(consumed);
+    return consumed;
+  }
+
+  SinkResult refill() {
+    const bool had_binary = rdr_.binary_offset().has_value();
+    const std::size_t old_len = rdr_.buffer().size();
+    const std::size_t consumed = roll();
+    auto filled = rdr_.fill();
+    if (!filled) return std::move(filled.error());
+    if (!had_binary) {
+      if (auto off = rdr_.binary_offset()) {
+        SinkResult r = core_.sink().on_binary_data(core_.searcher(), *off);
+        if (!r.is_go_on()) return r;
+      }
+    }
+    if (!*filled) return SinkResult::stop();
+    if (rdr_.binary_offset() && view_.binary_detection.is_quit()) return SinkResult::stop();
+    if (consumed == 0 && rdr_.buffer().size() == old_len) {
+      // Only kept lines and nothing new: the input has ended.
+      rdr_.consume(old_len);
+      return SinkResult::stop();
+    }
+    return SinkResult::go_on();
+  }
+
+  SearchCore<M, S> core_;
+  LineBufferReader<R>& rdr_;
+  SearcherView view_;
+};
+
+// A whole input in memory where matches may span lines: each match widens to the lines
+// that hold it, touching ranges merge, and each merged range is one match event. With
+// invert_match the lines no match touches are reported instead, one event per line.
+template <quenn_matcher::Matcher M, SearchSink S>
+class MultiLineStrategy {
+ public:
+  MultiLineStrategy(const SearcherView& view, const M& matcher, std::string_view slice, S& sink)
+      : core_(view, matcher, sink, true), matcher_(matcher), slice_(slice), view_(view),
+        term_(view.line_terminator.byte()) {}
+
+  base::Result<void> run() {
+    SinkResult started = core_.sink().on_search_start(core_.searcher());
+    if (started.is_error()) return std::unexpected(std::move(started).error());
+    if (started.is_go_on()) {
+      SinkResult probe = core_.detect_binary(slice_, 0, std::min(slice_.size(), kBinaryProbeLen));
+      if (probe.is_error()) return std::unexpected(std::move(probe).error());
+      if (probe.is_go_on()) {
+        auto searched = search();
+        if (!searched) return std::unexpected(std::move(searched.error()));
+      }
+    }
+    return core_.sink().on_search_end(core_.searcher(),
+                                      detail::search_end(core_.binary_offset(), core_.pos()));
+  }
+
+ private:
+  using Match = quenn_matcher::Match;
+
+  // The loop and the finish; success whether or not something asked to stop.
+  base::Result<void> search() {
+    bool go = true;
+    while (go && core_.pos() < slice_.size()) {
+      SinkResult r = view_.invert_match ? report_gap() : step();
+      if (r.is_error()) return std::unexpected(std::move(r).error());
+      go = r.is_go_on();
+    }
+    VLK_ASSERT(core_.pos() <= slice_.size(), "multi-line search: position beyond the slice");
+    if (!go) return {};
+    if (pending_) {
+      Match range = *pending_;
+      pending_.reset();
+      SinkResult r = report_range(range);
+      if (r.is_error()) return std::unexpected(std::move(r).error());
+    }
+    SinkResult r = view_.passthru ? core_.walk_passthru_context(slice_, slice_.size())
+                                  : core_.walk_after_context(slice_, slice_.size());
+    if (r.is_error()) return std::unexpected(std::move(r).error());
+    return {};
+  }
+
+  // The next match from pos on, in slice offsets. Without inversion the match limit
+  // counts matches; inverted, it counts the reported lines (report_gap).
+  base::Result<std::optional<Match>> find() {
+    const uint64_t pos = core_.pos();
+    VLK_ASSERT(pos <= slice_.size(), "multi-line search: position beyond the slice");
+    if (!view_.invert_match && view_.max_count && core_.matches_seen() >= *view_.max_count)
+      return std::optional<Match>();
+    auto found = matcher_.find_from(slice_.substr(pos), 0);
+    if (!found) return std::unexpected(quenn_matcher::to_io_error(found.error()));
+    if (!*found) return std::optional<Match>();
+    if (!view_.invert_match) core_.count_match();
+    return std::optional<Match>((*found)->shifted(pos));
+  }
+
+  SinkResult step() {
+    auto found = find();
+    if (!found) return std::move(found.error());
+    if (!*found) {
+      core_.set_pos(slice_.size());
+      return SinkResult::go_on();
+    }
+    const Match m = **found;
+    core_.set_pos(m.is_empty() && m.end() < slice_.size() ? m.end() + 1 : m.end());
+    const Match range = match_line_range(slice_, term_, m);
+    if (!pending_) {
+      pending_ = range;
+      return SinkResult::go_on();
+    }
+    Match old = *pending_;
+    pending_.reset();
+    if (old.end() >= range.start()) {
+      pending_ = old.set_end(range.end());
+      return SinkResult::go_on();
+    }
+    pending_ = range;
+    return report_range(old);
+  }
+
+  SinkResult report_context(uint64_t upto) {
+    if (view_.passthru) return core_.walk_passthru_context(slice_, upto);
+    SinkResult r = core_.walk_after_context(slice_, upto);
+    if (!r.is_go_on()) return r;
+    return core_.walk_before_context(slice_, upto);
+  }
+
+  SinkResult report_range(Match range) {
+    SinkResult r = report_context(range.start());
+    if (!r.is_go_on()) return r;
+    if (range.is_empty()) return SinkResult::stop();
+    return core_.report_match(slice_, range.start(), range.end());
+  }
+
+  // One turn of the inverted search: the lines between pos and the next match's lines.
+  SinkResult report_gap() {
+    auto found = find();
+    if (!found) return std::move(found.error());
+    const uint64_t gap_start = core_.pos();
+    uint64_t gap_end;
+    if (*found) {
+      const Match range = match_line_range(slice_, term_, **found);
+      VLK_ASSERT(range.start() >= gap_start, "assertion failed: start <= end");
+      gap_end = range.start();
+      core_.set_pos(range.end());
+    } else {
+      gap_end = slice_.size();
+      core_.set_pos(slice_.size());
+    }
+    if (gap_start == gap_end) return SinkResult::go_on();
+    SinkResult r = report_context(gap_start);
+    if (!r.is_go_on()) return r;
+    LineStepper lines(term_, gap_start, gap_end);
+    while (auto line = lines.next_in(slice_)) {
+      // The limit bounds the reported lines, as in the line-oriented inverted search;
+      // once it is reached nothing more is reported.
+      if (view_.max_count && core_.matches_seen() >= *view_.max_count) return SinkResult::stop();
+      core_.count_match();
+      r = core_.report_match(slice_, line->start(), line->end());
+      if (!r.is_go_on()) return r;
+      if (view_.max_count && core_.matches_seen() >= *view_.max_count) return SinkResult::stop();
+    }
+    return SinkResult::go_on();
+  }
+
+  SearchCore<M, S> core_;
+  const M& matcher_;
+  std::string_view slice_;
+  SearcherView view_;
+  uint8_t term_;
+  std::optional<Match> pending_;
+};
+
+}  // namespace quenn_searcher

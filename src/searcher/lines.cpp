@@ -1,0 +1,83 @@
+// Terminator counting, preceding-line search and match widening.
+#include "searcher/lines.h"
+
+#include <string.h>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
+namespace quenn_searcher {
+
+namespace {
+
+uint64_t count_scalar(const unsigned char* p, std::size_t n, unsigned char b) {
+  uint64_t count = 0;
+  for (std::size_t i = 0; i < n; ++i) count += p[i] == b;
+  return count;
+}
+
+}  // namespace
+
+uint64_t count_terminators(std::string_view bytes, uint8_t terminator) {
+  const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
+  std::size_t n = bytes.size();
+  uint64_t count = 0;
+#if defined(__SSE2__)
+  // Per-byte counters in a vector: each compare adds 1 (subtracting -1) to the lanes that
+  // hold the byte; they are summed before they can wrap at 255.
+  const __m128i needle = _mm_set1_epi8(static_cast<char>(terminator));
+  const __m128i zero = _mm_setzero_si128();
+  while (n >= 16) {
+    std::size_t blocks = n / 16;
+    if (blocks > 255) blocks = 255;
+    __m128i acc = _mm_setzero_si128();
+    for (std::size_t i = 0; i < blocks; ++i) {
+      __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+      acc = _mm_sub_epi8(acc, _mm_cmpeq_epi8(v, needle));
+      p += 16;
+    }
+    __m128i sums = _mm_sad_epu8(acc, zero);
+    count += static_cast<uint64_t>(_mm_cvtsi128_si64(sums)) +
+             static_cast<uint64_t>(_mm_cvtsi128_si64(_mm_unpackhi_epi64(sums, sums)));
+    n -= blocks * 16;
+  }
+#endif
+  return count + count_scalar(p, n, terminator);
+}
+
+std::size_t preceding_line_start(std::string_view bytes, uint8_t terminator, uint64_t count) {
+  if (bytes.empty()) return 0;
+  std::size_t end = bytes.size();
+  if (static_cast<uint8_t>(bytes[end - 1]) == terminator) --end;
+  for (;;) {
+    const void* hit = end == 0 ? nullptr : ::memrchr(bytes.data(), terminator, end);
+    if (hit == nullptr) return 0;
+    const auto i = static_cast<std::size_t>(static_cast<const char*>(hit) - bytes.data());
+    if (count == 0) return i + 1;
+    if (i == 0) return 0;
+    --count;
+    end = i;
+  }
+}
+
+quenn_matcher::Match match_line_range(std::string_view buf, uint8_t terminator,
+                                      quenn_matcher::Match m) {
+  VLK_ASSERT(m.end() <= buf.size(), "match_line_range: match beyond the buffer");
+  const auto s = static_cast<std::size_t>(m.start());
+  const auto e = static_cast<std::size_t>(m.end());
+  const void* before = s == 0 ? nullptr : ::memrchr(buf.data(), terminator, s);
+  const std::size_t line_start =
+      before ? static_cast<std::size_t>(static_cast<const char*>(before) - buf.data()) + 1 : 0;
+  std::size_t line_end;
+  if (e > line_start && static_cast<uint8_t>(buf[e - 1]) == terminator) {
+    line_end = e;
+  } else {
+    const void* after = std::memchr(buf.data() + e, terminator, buf.size() - e);
+    line_end = after ? static_cast<std::size_t>(static_cast<const char*>(after) - buf.data()) + 1
+                     : buf.size();
+  }
+  return quenn_matcher::Match(line_start, line_end);
+}
+
+}  // namespace quenn_searcher

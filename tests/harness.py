@@ -1,0 +1,92 @@
+"""Helpers for end-to-end tests: temporary trees, running vlk, comparing its output."""
+
+import os
+import shutil
+import subprocess
+import tempfile
+import unittest
+
+VLK = os.environ.get("VLK_BIN", "vlk")
+
+
+class Tree:
+    """A temporary directory tree; files are given as {relative path: bytes or str}."""
+
+    def __init__(self, files=None):
+        self.root = tempfile.mkdtemp(prefix="vlk-e2e-")
+        for path, content in (files or {}).items():
+            self.write(path, content)
+
+    def path(self, rel=""):
+        return os.path.join(self.root, rel)
+
+    def write(self, rel, content):
+        full = self.path(rel)
+        os.makedirs(os.path.dirname(full), exist_ok=True)
+        with open(full, "wb") as f:
+            f.write(content.encode() if isinstance(content, str) else content)
+        return full
+
+    def mkdir(self, rel):
+        os.makedirs(self.path(rel), exist_ok=True)
+
+    def cleanup(self):
+        for dirpath, dirnames, _ in os.walk(self.root):
+            for d in dirnames:  # restore access to unreadable directories before removal
+                try:
+                    os.chmod(os.path.join(dirpath, d), 0o755)
+                except OSError:
+                    pass
+        shutil.rmtree(self.root, ignore_errors=True)
+
+
+class Result:
+    def __init__(self, proc):
+        self.status = proc.returncode
+        self.stdout = proc.stdout
+        self.stderr = proc.stderr
+
+    @property
+    def out(self):
+        return self.stdout.decode("utf-8", "surrogateescape")
+
+    @property
+    def err(self):
+        return self.stderr.decode("utf-8", "surrogateescape")
+
+
+def run(args, cwd=None, stdin=b"", env=None, timeout=120):
+    """Runs vlk with `args`; standard input is `stdin` (bytes) or None for /dev/null."""
+    full_env = {k: v for k, v in os.environ.items() if k not in ("VELKIN_CONFIG_PATH",)}
+    full_env.setdefault("HOME", tempfile.gettempdir())
+    full_env.update(env or {})
+    proc = subprocess.run(
+        [VLK] + list(args),
+        cwd=cwd,
+        input=stdin if stdin is not None else None,
+        stdin=subprocess.DEVNULL if stdin is None else None,
+        capture_output=True,
+        env=full_env,
+        timeout=timeout,
+    )
+    return Result(proc)
+
+
+class TreeTest(unittest.TestCase):
+    """A test case with a fresh tree per test: self.tree."""
+
+    files = {}
+
+    def setUp(self):
+        self.tree = Tree(self.files)
+
+    def tearDown(self):
+        self.tree.cleanup()
+
+    def vlk(self, *args, **kw):
+        kw.setdefault("cwd", self.tree.root)
+        return run(args, **kw)
+
+
+def main():
+    unittest.main(verbosity=1)
