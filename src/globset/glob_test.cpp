@@ -133,6 +133,11 @@ TEST(ParseGlob, Errors) {
     EXPECT_EQ(g.error().display(), c.text);
     EXPECT_EQ(g.error().glob(), std::optional<std::string>(c.glob));
   }
+  std::string deep = std::string(100000, '{') + std::string(100000, '}');
+  auto too_deep = parse_glob(deep, {});
+  ASSERT_FALSE(too_deep.has_value());
+  EXPECT_EQ(too_deep.error().kind(), ErrorKind::Regex);
+  EXPECT_TRUE(parse_glob(std::string(150, '{') + "a" + std::string(150, '}'), {}).has_value());
   EXPECT_EQ(Error(std::nullopt, ErrorKind::UnclosedClass).display(),
             "unclosed character class; missing ']'");
 }

@@ -6,6 +6,9 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <mutex>
+
+#include "base/log.h"
 #include "ignore/walk_test_util.h"
 
 namespace ignore {
@@ -178,6 +181,54 @@ TEST(Walker, AddIgnoreErrors) {
   ASSERT_TRUE(bad.has_value());
   EXPECT_EQ(bad->display(),
             t.join("bad") + ": line 2: error parsing glob '[z-a]': invalid range; 'z' > 'a'");
+}
+
+}  // namespace
+}  // namespace ignore
+
+namespace ignore {
+namespace {
+
+class CaptureLogger : public base::Logger {
+ public:
+  void log(const base::LogRecord& r) override {
+    std::lock_guard lock(mu);
+    lines.push_back(std::string(r.target) + " " + std::string(r.message));
+  }
+  std::mutex mu;
+  std::vector<std::string> lines;
+};
+
+// The walkers' debug lines name the path and what decided.
+TEST(Walker, DebugLogLines) {
+  testing::IsolatedHome home;
+  TempDir t;
+  t.mkdir("r/.git");
+  t.write("r/.gitignore", "*.log\n!keep.log\n");
+  t.write("r/a.log", "");
+  t.write("r/keep.log", "");
+  t.write("r/.hidden", "");
+  t.write("r/big", "0123456789X");
+  auto logger = std::make_shared<CaptureLogger>();
+  auto old = base::set_logger(logger);
+  base::LogLevel old_level = base::max_log_level();
+  base::set_max_log_level(base::LogLevel::Debug);
+  WalkerBuilder b(t.join("r"));
+  b.max_filesize(10);
+  collect(b.build(), t.join("r"));
+  base::set_max_log_level(old_level);
+  base::set_logger(old);
+  std::string rule = "Glob { from: Some(\"" + t.join("r/.gitignore") + "\"), original: ";
+  std::vector<std::string> want = {
+      "ignore::walk ignoring " + t.join("r/a.log") + ": Ignore(IgnoreMatch(Gitignore(" + rule +
+          "\"*.log\", actual: \"**/*.log\", is_whitelist: false, is_only_dir: false })))",
+      "ignore::walk whitelisting " + t.join("r/keep.log") + ": Whitelist(IgnoreMatch(Gitignore(" +
+          rule + "\"!keep.log\", actual: \"**/keep.log\", is_whitelist: true, is_only_dir: false })))",
+      "ignore::walk ignoring " + t.join("r/.hidden") + ": Ignore(IgnoreMatch(Hidden))",
+      "ignore::walk ignoring " + t.join("r/big") + ": 11 bytes",
+  };
+  for (const std::string& w : want)
+    EXPECT_NE(std::find(logger->lines.begin(), logger->lines.end(), w), logger->lines.end()) << w;
 }
 
 }  // namespace
