@@ -4,6 +4,7 @@
 
 #include <stdlib.h>
 
+#include <cerrno>
 #include <mutex>
 
 #include "base/fatal.h"
@@ -78,6 +79,7 @@ GitignoreMatcher build_matcher(const std::string& dir, const std::vector<std::st
   GitignoreMatcherBuilder b(dir);
   b.case_insensitive(case_insensitive);
   for (const std::string& f : files) errs.push_unless_io(b.add_file(f));
+  if (b.is_empty()) return GitignoreMatcher();  // the shared empty matcher: no allocation
   auto m = b.build();
   if (!m) {
     errs.push(std::move(m.error()));
@@ -98,8 +100,8 @@ std::string IgnoreMatch::debug() const {
   return {};
 }
 
-std::shared_ptr<Ignore::Node> Ignore::make_child(std::string_view dir_view,
-                                                 PartialErrors& errs) const {
+std::shared_ptr<Ignore::Node> Ignore::make_child(std::string_view dir_view, PartialErrors& errs,
+                                                 const DirNames* names) const {
   const Node& p = *n_;
   const IgnoreSettings& s = p.common->settings;
   std::string dir(dir_view);
@@ -113,13 +115,23 @@ std::shared_ptr<Ignore::Node> Ignore::make_child(std::string_view dir_view,
 
   std::optional<platform::FileType> git_type;
   bool repo = false;
+  bool no_dot_git = false;  // known absent, so there is no exclude file to look for
   if (s.require_git && (s.vcs_ignore || s.info_exclude)) {
-    if (auto info = platform::lstat_path(join_path(dir, ".git"))) {
+    if (names) {
+      git_type = names->find(".git");
+      repo = git_type.has_value();
+      no_dot_git = !repo;
+    } else if (auto info = platform::lstat_path(join_path(dir, ".git"))) {
       repo = true;
       git_type = info->type;
+    } else {
+      no_dot_git = info.error().io_errno() == ENOENT;
     }
   }
-  if (!repo) repo = exists_no_follow(join_path(dir, ".jj"));
+  if (!repo)
+    repo = names ? names->find(".jj").has_value() : exists_no_follow(join_path(dir, ".jj"));
+  auto may_exist = [&](std::string_view name) { return !names || names->find(name).has_value(); };
+  if (!may_exist(".git")) no_dot_git = true;
   n->in_repository = repo;
   n->any_repository_in_chain = repo || p.any_repository_in_chain;
 
@@ -128,14 +140,14 @@ std::shared_ptr<Ignore::Node> Ignore::make_child(std::string_view dir_view,
   if (!p.common->custom_ignore_filenames.empty()) {
     std::vector<std::string> files;
     for (const auto& name : p.common->custom_ignore_filenames)
-      files.push_back(join_path(dir, name));
+      if (may_exist(name)) files.push_back(join_path(dir, name));
     n->custom_ignore_matcher = build_matcher(root, files, ci, errs);
   }
-  if (s.dot_ignore)
+  if (s.dot_ignore && may_exist(".ignore"))
     n->dot_ignore_matcher = build_matcher(root, {join_path(dir, ".ignore")}, ci, errs);
-  if (s.vcs_ignore)
+  if (s.vcs_ignore && may_exist(".gitignore"))
     n->vcs_ignore_matcher = build_matcher(root, {join_path(dir, ".gitignore")}, ci, errs);
-  if (s.info_exclude) {
+  if (s.info_exclude && !no_dot_git) {
     if (auto git_dir = resolve_git_dir(dir, git_type, errs))
       n->info_exclude_matcher =
           build_matcher(root, {join_path(*git_dir, "info/exclude")}, ci, errs);
@@ -143,9 +155,10 @@ std::shared_ptr<Ignore::Node> Ignore::make_child(std::string_view dir_view,
   return n;
 }
 
-std::pair<Ignore, std::optional<IgnoreError>> Ignore::add_child(std::string_view dir) const {
+std::pair<Ignore, std::optional<IgnoreError>> Ignore::add_child(std::string_view dir,
+                                                                const DirNames* names) const {
   PartialErrors errs;
-  std::shared_ptr<const Node> n = make_child(dir, errs);
+  std::shared_ptr<const Node> n = make_child(dir, errs, names);
   return {Ignore(std::move(n)), std::move(errs).into_error()};
 }
 
@@ -326,6 +339,8 @@ Ignore IgnoreBuilder::build(const std::optional<std::string>& cwd) const {
   common->settings = settings;
   if (settings.global_gitignore)
     common->global = build_global_matcher(base, settings.ignore_file_case_insensitive);
+  common->special_names = {".git", ".jj", ".ignore", ".gitignore"};
+  for (const auto& name : custom_ignore_filenames) common->special_names.push_back(name);
   common->has_ignore_sources = settings.dot_ignore || settings.global_gitignore ||
                                settings.vcs_ignore || settings.info_exclude ||
                                !custom_ignore_filenames.empty() || !explicit_ignores.empty();

@@ -164,7 +164,8 @@ class Worker {
       auto l = list_dir(entry.path(), false);
       if (l) {
         listing = std::move(*l);
-        auto [c, err] = node.add_child(entry.path());
+        std::optional<DirNames> names = special_names_in(*listing, node);
+        auto [c, err] = node.add_child(entry.path(), names ? &*names : nullptr);
         child = std::move(c);
         entry.set_error(std::move(err));
       } else {

@@ -223,7 +223,8 @@ TEST(Walker, DebugLogLines) {
       "ignore::walk ignoring " + t.join("r/a.log") + ": Ignore(IgnoreMatch(Gitignore(" + rule +
           "\"*.log\", actual: \"**/*.log\", is_whitelist: false, is_only_dir: false })))",
       "ignore::walk whitelisting " + t.join("r/keep.log") + ": Whitelist(IgnoreMatch(Gitignore(" +
-          rule + "\"!keep.log\", actual: \"**/keep.log\", is_whitelist: true, is_only_dir: false })))",
+          rule +
+          "\"!keep.log\", actual: \"**/keep.log\", is_whitelist: true, is_only_dir: false })))",
       "ignore::walk ignoring " + t.join("r/.hidden") + ": Ignore(IgnoreMatch(Hidden))",
       "ignore::walk ignoring " + t.join("r/big") + ": 11 bytes",
   };
