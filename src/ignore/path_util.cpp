@@ -42,7 +42,7 @@ std::string_view parent_path(std::string_view p) {
   while (p.size() > 1 && p.back() == '/') p.remove_suffix(1);
   std::size_t s = p.rfind('/');
   if (s == std::string_view::npos) return {};
-  if (s == 0) return p.substr(0, 1);
+  if (s == 0) return p.size() > 1 ? p.substr(0, 1) : std::string_view();
   return p.substr(0, s);
 }
 

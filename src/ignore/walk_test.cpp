@@ -234,3 +234,26 @@ TEST(Walker, DebugLogLines) {
 
 }  // namespace
 }  // namespace ignore
+
+namespace ignore {
+namespace {
+
+TEST(WalkerBuilder, UnknownCurrentDirectory) {
+  testing::IsolatedHome home;
+  TempDir t;
+  t.mkdir("gone");
+  ASSERT_EQ(::chdir(t.join("gone").c_str()), 0);
+  ASSERT_EQ(::rmdir(t.join("gone").c_str()), 0);
+  testing::ScopedEnv pwd("PWD", nullptr);
+  t.write("r/a", "");
+  WalkerBuilder b(t.join("r"));
+  auto e = b.add_ignore(t.join("rules"));
+  ASSERT_TRUE(e.has_value());
+  EXPECT_EQ(e->display(), "CWD is not known, ignoring global gitignore " + t.join("rules"));
+  // The walk itself still works, without the global excludes file.
+  EXPECT_EQ(collect(b.build(), t.join("r")).paths, (V{".", "a"}));
+  ASSERT_EQ(::chdir("/"), 0);
+}
+
+}  // namespace
+}  // namespace ignore
