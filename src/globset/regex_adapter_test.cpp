@@ -41,6 +41,21 @@ TEST(RegexAdapter, ByteSemantics) {
   EXPECT_FALSE(Regex::compile("(?-u)^(a$").has_value());
 }
 
+// Many stars over a long path would backtrack for ages; the answer must stay exact.
+TEST(RegexAdapter, NoCatastrophicBacktracking) {
+  auto re = Regex::compile("(?-u)^.*a.*a.*a.*a.*a.*a.*a.*a.*a.*a.*b$");
+  ASSERT_TRUE(re.has_value());
+  // The required "b" is there, so only exhaustive backtracking could say no.
+  std::string hay = std::string(400, 'a') + "bx";
+  EXPECT_FALSE(re->is_match(hay));
+  EXPECT_TRUE(re->is_match(hay.substr(0, 401)));
+  EXPECT_TRUE(re->is_match(std::string(200, 'a') + "b" + std::string(200, 'a') + "b"));
+  auto set = RegexSet::compile({"(?-u)^.*a.*a.*a.*a.*a.*a.*a.*a.*a.*a.*b$", "(?-u)^a.*$"});
+  std::vector<std::size_t> out;
+  set->which_match(hay, out);
+  EXPECT_EQ(out, std::vector<std::size_t>{1});
+}
+
 TEST(RegexAdapter, SetAndGroups) {
   auto set = RegexSet::compile({"(?-u)^a.*$", "(?-u)^.*b$", "(?-u)(?i)^C$"});
   ASSERT_TRUE(set.has_value());
