@@ -181,6 +181,7 @@ class SearchCore {
     if (binary_offset_) return SinkResult::from_bool(!detection.is_quit());
     if (detection.is_none()) return SinkResult::go_on();
     VLK_ASSERT(s <= e && e <= buf.size(), "searcher core: binary check range out of bounds");
+    if (s == e) return SinkResult::go_on();
     const void* hit = std::memchr(buf.data() + s, detection.byte(), e - s);
     if (hit == nullptr) return SinkResult::go_on();
     const auto offset = static_cast<uint64_t>(static_cast<const char*>(hit) - buf.data());

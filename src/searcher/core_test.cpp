@@ -96,9 +96,8 @@ std::string search_rolling(const SearcherView& view, const M& matcher, std::stri
   config.capacity = capacity;
   config.binary_detection = view.binary_detection;
   config.line_term = view.line_terminator.byte();
-  auto line_buffer = LineBuffer::create(config);
-  EXPECT_TRUE(line_buffer.has_value());
-  LineBufferReader rdr(ChunkReader{input, chunk}, *line_buffer);
+  LineBuffer line_buffer(config);
+  LineBufferReader rdr(ChunkReader{input, chunk}, line_buffer);
   SearchCore<M, RecordingSink> core(view, matcher, sink, /*check_binary=*/false);
   if (auto r = sink.on_search_start(view); r.is_error()) return outcome(r);
   bool told = false;
@@ -231,6 +230,8 @@ struct EventCase {
   int fast_end_line = -1;
 };
 
+void PrintTo(const EventCase& c, std::ostream* os) { *os << c.name; }
+
 const std::vector<EventCase>& event_cases() {
   static const std::vector<EventCase> cases = {
       {"matches", numbered(5, {2, 4}), {}, "m2 m4"},
@@ -272,6 +273,9 @@ const std::vector<EventCase>& event_cases() {
       {"stop on nonmatch", numbered(4, {1, 2, 4}), O().stop_on_nonmatch(true), "m1 m2", nullptr, 4},
       {"stop on nonmatch with after", numbered(4, {1, 2, 4}), O().stop_on_nonmatch(true).after(1),
        "m1 m2 a3", nullptr, 4},
+      // The first line after the run that does not count stops the search, on every path.
+      {"inverted stop on nonmatch with after", numbered(5, {3, 4}),
+       O().invert(true).stop_on_nonmatch(true).after(1), "m1 m2 a3", nullptr, 4},
       {"stop on nonmatch before the first match", numbered(4, {3, 4}), O().stop_on_nonmatch(true),
        "m3 m4"},
   };
@@ -681,6 +685,23 @@ TEST(SearchCoreTest, BinaryDetectionInReportedLines) {
   }
 }
 
+TEST(SearchCoreTest, BinaryCheckOfAnEmptyRange) {
+  RecordingSink sink;
+  const auto matcher = slow_matcher("X");
+  SearchCore<SubstringMatcher, RecordingSink> core(view_of(O().binary(BinaryDetection::quit(0))),
+                                                   matcher, sink, true);
+  EXPECT_TRUE(core.detect_binary(std::string_view(), 0, 0).is_go_on());
+  EXPECT_TRUE(core.detect_binary(std::string_view("a\0", 2), 1, 1).is_go_on());
+  EXPECT_FALSE(core.binary_offset());
+  EXPECT_TRUE(core.search_lines(std::string_view()).is_go_on());
+  EXPECT_TRUE(sink.events.empty());
+  // Found once, then every later check answers from the record under Quit.
+  EXPECT_TRUE(core.detect_binary(std::string_view("a\0", 2), 0, 2).is_stop());
+  EXPECT_TRUE(core.detect_binary(std::string_view("bb", 2), 0, 2).is_stop());
+  EXPECT_EQ(core.binary_offset(), 1u);
+  EXPECT_EQ(sink.events, std::vector<std::string>{"binary 1"});
+}
+
 TEST(SearchCoreTest, QuitInContextLines) {
   const std::string nul("\0", 1);
   // A NUL in an after-context line: the line is not reported and the search stops.
@@ -721,6 +742,13 @@ TEST(SearchCoreTest, ConvertedBinaryDataStillDeliversTheFirstMatch) {
       ASSERT_GE(sink.events.size(), 4u);
       EXPECT_EQ(sink.events[1], "binary 1");
       EXPECT_EQ(sink.events[sink.events.size() - 2], R"(match 3@7 "X3\n")");
+      // Read as a stream, the NUL becomes a line end first; the match is still delivered.
+      RecordingSink rolled;
+      rolled.stop_at_match_after_binary = true;
+      EXPECT_EQ(search_rolling(view_of(o), matcher, input, rolled, 65536, 65536), "stop");
+      ASSERT_GE(rolled.events.size(), 4u);
+      EXPECT_EQ(rolled.events[1], "binary 1");
+      EXPECT_EQ(rolled.events[rolled.events.size() - 2], R"(match 4@7 "X3\n")");
     }
   }
 }

@@ -55,16 +55,6 @@ ConvertResult convert_binary_bytes(std::span<char> span, uint8_t binary, uint8_t
   return result;
 }
 
-base::Result<LineBuffer> LineBuffer::create(const LineBufferConfig& config) {
-  if (config.capacity > kMaxStorage) return std::unexpected(out_of_memory(config.capacity));
-  const auto size = static_cast<std::size_t>(config.capacity);
-  // calloc: the storage starts as zero bytes, and a zero-sized buffer still gets a
-  // distinct pointer.
-  std::unique_ptr<char, FreeDeleter> data(static_cast<char*>(std::calloc(size == 0 ? 1 : size, 1)));
-  if (!data) return std::unexpected(out_of_memory(config.capacity));
-  return LineBuffer(config, std::move(data), size);
-}
-
 void LineBuffer::clear() {
   consume_pos_ = 0;
   last_line_end_ = 0;
@@ -89,6 +79,15 @@ void LineBuffer::roll() {
 
 base::Result<void> LineBuffer::ensure_capacity() {
   if (data_end_ < size_) return {};
+  if (!data_ && config_.capacity > 0) {
+    // The first fill: the storage starts as `capacity` zero bytes.
+    if (config_.capacity > kMaxStorage) return std::unexpected(out_of_memory(config_.capacity));
+    const auto size = static_cast<std::size_t>(config_.capacity);
+    data_.reset(static_cast<char*>(std::calloc(size, 1)));
+    if (!data_) return std::unexpected(out_of_memory(config_.capacity));
+    size_ = size;
+    return {};
+  }
   const uint64_t len = size_;
   // Tripling: the new size is len + 2 * len (2 bytes when the storage is empty).
   uint64_t additional = len == 0 ? 2 : (len > kMaxStorage / 2 ? kMaxStorage : 2 * len);

@@ -50,12 +50,24 @@ struct ConvertResult {
 ConvertResult convert_binary_bytes(std::span<char> span, uint8_t binary, uint8_t term);
 
 // The storage and positions of the rolling buffer. It belongs to a searcher and is reused
-// by every search; the storage only grows.
+// by every search; the storage only grows. The storage is allocated by the first fill,
+// so building or cloning a buffer cannot fail and an allocation failure is an error of
+// the search that needs the memory.
 class LineBuffer {
  public:
-  // Fails only when the initial storage cannot be allocated.
-  static base::Result<LineBuffer> create(const LineBufferConfig& config);
+  explicit LineBuffer(const LineBufferConfig& config) : config_(config) {}
+  // The same as the constructor, for callers written when building could fail; it no
+  // longer can.
+  static base::Result<LineBuffer> create(const LineBufferConfig& config) {
+    return LineBuffer(config);
+  }
 
+  // A clone (for another worker) has the same settings and storage of its own.
+  LineBuffer(const LineBuffer& other) : config_(other.config_) {}
+  LineBuffer& operator=(const LineBuffer& other) {
+    if (this != &other) *this = LineBuffer(other.config_);
+    return *this;
+  }
   LineBuffer(LineBuffer&&) noexcept = default;
   LineBuffer& operator=(LineBuffer&&) noexcept = default;
 
@@ -67,6 +79,7 @@ class LineBuffer {
 
   // The unconsumed complete lines.
   std::string_view buffer() const {
+    if (!data_) return {};
     return {data_.get() + consume_pos_, last_line_end_ - consume_pos_};
   }
   // Marks the first `amt` bytes of buffer() consumed.
@@ -78,8 +91,11 @@ class LineBuffer {
   // Absolute offset of the first binary byte found since clear().
   std::optional<uint64_t> binary_offset() const { return binary_offset_; }
 
-  // The storage's current size.
-  std::size_t storage_size() const { return size_; }
+  // The storage's size: capacity until a line outgrows it. (Until the first fill it is
+  // not allocated yet.)
+  std::size_t storage_size() const {
+    return data_ ? size_ : static_cast<std::size_t>(config_.capacity);
+  }
 
   // Rolls, reads and detects binary data until at least one new complete line is in
   // buffer() or the input ended. True when buffer() is not empty afterwards.
@@ -90,10 +106,6 @@ class LineBuffer {
   struct FreeDeleter {
     void operator()(char* p) const { std::free(p); }
   };
-
-  LineBuffer(const LineBufferConfig& config, std::unique_ptr<char, FreeDeleter> data,
-             std::size_t size)
-      : config_(config), data_(std::move(data)), size_(size) {}
 
   void roll();
   // Makes sure the free tail is not empty, growing the storage when it is full.

@@ -46,9 +46,8 @@ std::string show(std::string_view view) {
 // Fills until false or an error, consuming everything after each fill; the answers as
 // text, then "offset N binary M".
 std::vector<std::string> drain(const LineBufferConfig& config, ScriptedReader reader) {
-  auto buffer = LineBuffer::create(config);
-  EXPECT_TRUE(buffer.has_value());
-  LineBufferReader rdr(std::move(reader), *buffer);
+  LineBuffer buffer(config);
+  LineBufferReader rdr(std::move(reader), buffer);
   std::vector<std::string> out;
   for (int guard = 0; guard < 100; ++guard) {
     auto filled = rdr.fill();
@@ -120,17 +119,24 @@ TEST(LineBufferTest, Fills) {
 }
 
 TEST(LineBufferTest, StorageGrowsByTripling) {
-  auto buffer = LineBuffer::create(config());
-  ASSERT_TRUE(buffer.has_value());
-  LineBufferReader rdr(ScriptedReader{std::string(100000, 'x') + "\n", 4096}, *buffer);
+  LineBuffer buffer(config());
+  LineBufferReader rdr(ScriptedReader{std::string(100000, 'x') + "\n", 4096}, buffer);
   auto filled = rdr.fill();
   ASSERT_TRUE(filled.has_value() && *filled);
   EXPECT_EQ(rdr.buffer().size(), 100001u);
-  EXPECT_EQ(buffer->storage_size(), 196608u);
+  EXPECT_EQ(buffer.storage_size(), 196608u);
   // The storage is kept for the next search.
-  LineBufferReader again(ScriptedReader{"a\n", 10}, *buffer);
-  EXPECT_EQ(buffer->storage_size(), 196608u);
+  LineBufferReader again(ScriptedReader{"a\n", 10}, buffer);
+  EXPECT_EQ(buffer.storage_size(), 196608u);
   EXPECT_EQ(again.absolute_offset(), 0u);
+  // A clone for another worker starts afresh with the same settings.
+  LineBuffer clone = buffer;
+  EXPECT_EQ(clone.storage_size(), kDefaultBufferCapacity);
+  EXPECT_EQ(clone.config().capacity, kDefaultBufferCapacity);
+  LineBufferReader cloned(ScriptedReader{"b\n", 10}, clone);
+  ASSERT_TRUE(*cloned.fill());
+  EXPECT_EQ(cloned.buffer(), "b\n");
+  EXPECT_EQ(clone.storage_size(), kDefaultBufferCapacity);
 }
 
 TEST(LineBufferTest, GrowthLimitZeroRefusesALongFirstLine) {
@@ -141,11 +147,10 @@ TEST(LineBufferTest, GrowthLimitZeroRefusesALongFirstLine) {
 
 TEST(LineBufferTest, QuitDoesNotReadAgain) {
   int reads = 0;
-  auto buffer = LineBuffer::create(config(64, BinaryDetection::quit(0)));
-  ASSERT_TRUE(buffer.has_value());
+  LineBuffer buffer(config(64, BinaryDetection::quit(0)));
   ScriptedReader reader{std::string("ab\0cd\n", 6), 10};
   reader.reads = &reads;
-  LineBufferReader rdr(std::move(reader), *buffer);
+  LineBufferReader rdr(std::move(reader), buffer);
   ASSERT_TRUE(*rdr.fill());
   rdr.consume_all();
   const int before = reads;
@@ -165,10 +170,12 @@ TEST(LineBufferTest, ReadErrorIsReturned) {
 // A line too long for memory is an I/O error for that input, never a crash.
 TEST(LineBufferTest, AllocationFailureIsAnError) {
   for (uint64_t capacity : {uint64_t{1} << 50, std::numeric_limits<uint64_t>::max()}) {
-    auto buffer = LineBuffer::create(config(capacity));
-    ASSERT_FALSE(buffer.has_value());
-    EXPECT_NE(buffer.error().display().find("failed to grow the line buffer"), std::string::npos);
-    EXPECT_EQ(buffer.error().io_errno(), ENOMEM);
+    LineBuffer buffer(config(capacity));
+    LineBufferReader rdr(ScriptedReader{"a\n", 10}, buffer);
+    auto filled = rdr.fill();
+    ASSERT_FALSE(filled.has_value());
+    EXPECT_NE(filled.error().display().find("failed to grow the line buffer"), std::string::npos);
+    EXPECT_EQ(filled.error().io_errno(), ENOMEM);
   }
   // A growth limit so large that capacity + limit overflows means no limit.
   auto unbounded = drain(config(4, BinaryDetection::none(), std::numeric_limits<uint64_t>::max()),
@@ -191,9 +198,8 @@ struct EndlessLine {
   rlimit limit;
   limit.rlim_cur = limit.rlim_max = 512u << 20;
   setrlimit(RLIMIT_AS, &limit);
-  auto buffer = LineBuffer::create(config());
-  if (!buffer) std::_Exit(2);
-  LineBufferReader rdr(EndlessLine{}, *buffer);
+  LineBuffer buffer(config());
+  LineBufferReader rdr(EndlessLine{}, buffer);
   auto filled = rdr.fill();
   std::_Exit(!filled && filled.error().io_errno() == ENOMEM ? 0 : 1);
 }
@@ -216,9 +222,8 @@ TEST(LineBufferTest, ConvertBinaryBytes) {
 }
 
 TEST(LineBufferDeathTest, ConsumingTooMuchIsFatal) {
-  auto buffer = LineBuffer::create(config());
-  ASSERT_TRUE(buffer.has_value());
-  LineBufferReader rdr(ScriptedReader{"ab\n", 10}, *buffer);
+  LineBuffer buffer(config());
+  LineBufferReader rdr(ScriptedReader{"ab\n", 10}, buffer);
   ASSERT_TRUE(*rdr.fill());
   EXPECT_DEATH(rdr.consume(4), "assertion failed: amt <= self.buffer\\(\\).len\\(\\)");
 }

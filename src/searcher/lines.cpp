@@ -73,7 +73,8 @@ quenn_matcher::Match match_line_range(std::string_view buf, uint8_t terminator,
   if (e > line_start && static_cast<uint8_t>(buf[e - 1]) == terminator) {
     line_end = e;
   } else {
-    const void* after = std::memchr(buf.data() + e, terminator, buf.size() - e);
+    const void* after =
+        e == buf.size() ? nullptr : std::memchr(buf.data() + e, terminator, buf.size() - e);
     line_end = after ? static_cast<std::size_t>(static_cast<const char*>(after) - buf.data()) + 1
                      : buf.size();
   }

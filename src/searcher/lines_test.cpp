@@ -116,6 +116,7 @@ TEST(MatchLineRangeTest, WidensToWholeLines) {
   for (const auto& c : cases) {
     EXPECT_EQ(match_line_range(buf, '\n', c.m), c.want) << c.m.start() << ".." << c.m.end();
   }
+  EXPECT_EQ(match_line_range(std::string_view(), '\n', Match(0, 0)), Match(0, 0));
 }
 
 TEST(WithoutTerminatorTest, CutsOnlyAWholeTerminator) {

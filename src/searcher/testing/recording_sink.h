@@ -31,10 +31,9 @@ class RecordingSink : public SinkDefaults {
     answer_index_ = index;
     answer_ = answer;
   }
-  // Answer stop to every on_match and on_context once on_binary_data was called, as a
-  // printer that stops printing after binary data does.
-  bool stop_after_binary = false;
-  // Answer go on to context lines once binary data was seen, and stop at the next match.
+  // Once on_binary_data was called, answer stop to the next match (after recording it)
+  // and go on to context lines, as a printer does that stops printing at the first match
+  // after binary data.
   bool stop_at_match_after_binary = false;
 
   SinkResult on_search_start(const SearcherView&) { return record("start"); }
@@ -42,7 +41,7 @@ class RecordingSink : public SinkDefaults {
   SinkResult on_match(const SearcherView&, const LineMatch& m) {
     last_match = m;
     last_match_buffer.assign(m.buffer);
-    const bool refuse = (stop_after_binary || stop_at_match_after_binary) && saw_binary_;
+    const bool refuse = stop_at_match_after_binary && saw_binary_;
     SinkResult r = record(base::str_cat("match ", number(m.line_number), "@", m.absolute_offset,
                                         " ", base::debug_bytes(m.lines)));
     if (refuse && r.is_go_on()) return SinkResult::stop();
@@ -53,10 +52,8 @@ class RecordingSink : public SinkDefaults {
     const char* kind = c.kind == ContextKind::Before  ? "before"
                        : c.kind == ContextKind::After ? "after"
                                                       : "passthru";
-    SinkResult r = record(base::str_cat(kind, " ", number(c.line_number), "@", c.absolute_offset,
-                                        " ", base::debug_bytes(c.lines)));
-    if (stop_after_binary && saw_binary_ && r.is_go_on()) return SinkResult::stop();
-    return r;
+    return record(base::str_cat(kind, " ", number(c.line_number), "@", c.absolute_offset, " ",
+                                base::debug_bytes(c.lines)));
   }
 
   SinkResult on_context_break(const SearcherView&) { return record("break"); }
