@@ -4,7 +4,8 @@
 // assertions at the boundary before b (both neighbours are known then), then moves the
 // threads over b. A state reached that way is a match state when a match ended at that
 // boundary. Unicode word assertions next to a non-ASCII byte cannot be settled from one
-// byte, so such a transition quits and the caller falls back to the PikeVM.
+// byte: such a transition is stored as "quit", and the search settles it by decoding the
+// characters around the boundary, keeping the result per state, class and word sides.
 #include "rx/dfa.h"
 
 #include <cstring>
@@ -52,6 +53,20 @@ uint8_t LazyDfa::context(int byte) const {
   return bits;
 }
 
+uint32_t LazyDfa::unicode_looks(bool wb, bool wa) {
+  uint32_t sat = 0;
+  auto set = [&](Look l, bool yes) {
+    if (yes) sat |= LookSet::of(l).bits();
+  };
+  set(Look::WordUnicode, wb != wa);
+  set(Look::WordUnicodeNegate, wb == wa);
+  set(Look::WordStartUnicode, !wb && wa);
+  set(Look::WordEndUnicode, wb && !wa);
+  set(Look::WordStartHalfUnicode, !wb);
+  set(Look::WordEndHalfUnicode, !wa);
+  return sat;
+}
+
 uint32_t LazyDfa::satisfied_looks(uint8_t before, uint8_t after) const {
   uint32_t sat = 0;
   auto set = [&](Look l, bool yes) {
@@ -95,6 +110,7 @@ void LazyDfa::clear_cache(Cache& cache) const {
   cache.state_start.clear();
   cache.lists.clear();
   cache.index.clear();
+  cache.decoded.clear();
   std::memset(cache.starts, 0, sizeof cache.starts);
   cache.accel_state = kUnknown;
   cache.accel_tried = false;
@@ -228,15 +244,17 @@ void LazyDfa::try_accelerate(Cache& cache, uint32_t start) const {
   cache.state_start[id] = 1;
 }
 
-uint32_t LazyDfa::compute(Cache& cache, uint32_t from, int byte, uint32_t cls) const {
+uint32_t LazyDfa::compute(Cache& cache, uint32_t from, int byte, uint32_t cls, int word_before,
+                          int word_after) const {
   const size_t clears_before = cache.clears;
+  const bool decoded = word_before >= 0;
   const uint8_t flags = cache.state_match[from];
   const uint8_t mine = cache.state_bits[from];
   const uint8_t theirs = context(byte);
   const uint8_t before = nfa_->reverse ? theirs : mine;
   const uint8_t after = nfa_->reverse ? mine : theirs;
   uint32_t result;
-  if ((flags & kFlagUnicodeWord) && ((before | after) & kNonAscii)) {
+  if (!decoded && (flags & kFlagUnicodeWord) && ((before | after) & kNonAscii)) {
     result = (kQuitId << shift_) | 1;
   } else {
     const StateId* list = &cache.lists[cache.state_list[from]];
@@ -244,15 +262,16 @@ uint32_t LazyDfa::compute(Cache& cache, uint32_t from, int byte, uint32_t cls) c
     auto& resolved = cache.resolved;
     resolved.clear();
     if (flags & kFlagLooks) {
-      const uint32_t sat = satisfied_looks(before, after);
+      uint32_t sat = satisfied_looks(before, after);
+      if (decoded) sat = (sat & ~LookSet::word_unicode_set().bits()) | unicode_looks(word_before, word_after);
       cache.set.clear();
-      cache.unicode_blocked = unicode_word_ && ((before | after) & kNonAscii);
+      cache.unicode_blocked = !decoded && unicode_word_ && ((before | after) & kNonAscii);
       cache.unicode_hit = false;
       for (uint32_t i = 0; i < len; ++i) closure(cache, list[i], sat, resolved);
       cache.unicode_blocked = false;
       if (cache.unicode_hit) {
         result = (kQuitId << shift_) | 1;
-        if (cache.clears == clears_before) cache.trans[(size_t{from} << shift_) + cls] = result;
+        if (cache.clears == clears_before && !decoded) cache.trans[(size_t{from} << shift_) + cls] = result;
         return result;
       }
     } else {
@@ -298,8 +317,28 @@ uint32_t LazyDfa::compute(Cache& cache, uint32_t from, int byte, uint32_t cls) c
   }
   if (!(result & 1) && cache.state_start[result >> shift_]) result |= 1;
   // After a clear `from` is gone; the new state stands alone until reached again.
-  if (cache.clears == clears_before) cache.trans[(size_t{from} << shift_) + cls] = result;
+  if (cache.clears == clears_before && !decoded) cache.trans[(size_t{from} << shift_) + cls] = result;
   return result;
+}
+
+// A transition that quit over a Unicode word assertion, taken by decoding the characters
+// around the boundary at `at`; the outcome is kept per state, class and word sides.
+uint32_t LazyDfa::decoded_step(Cache& cache, uint32_t from, std::string_view hay, size_t at, int byte,
+                               uint32_t cls) const {
+  uint32_t cp;
+  const auto* p = reinterpret_cast<const uint8_t*>(hay.data());
+  const bool wb = decode_utf8_before(p, at, cp) && is_word_codepoint(cp);
+  const bool wa = decode_utf8_at(p + at, hay.size() - at, cp) && is_word_codepoint(cp);
+  const uint64_t key = (uint64_t{from} << 12) | (uint64_t{cls} << 2) | (wb ? 2u : 0u) | (wa ? 1u : 0u);
+  auto it = cache.decoded.find(key);
+  if (it != cache.decoded.end()) return it->second;
+  const size_t clears = cache.clears;
+  uint32_t next = compute(cache, from, byte, cls, wb, wa);
+  if (cache.clears == clears) {
+    cache.decoded.emplace(key, next);
+    cache.memory += 48;
+  }
+  return next;
 }
 
 LazyDfa::Result LazyDfa::search_forward(Cache& cache, const Input& in, const prefilter::LiteralSearcher* pre) const {
@@ -361,6 +400,10 @@ LazyDfa::Result LazyDfa::search_forward(Cache& cache, const Input& in, const pre
         continue;
       }
     }
+    if ((next >> shift_) == kQuitId && unicode_word_) {
+      next = decoded_step(cache, s >> shift_, in.haystack, at, hay[at], cls[hay[at]]);
+      trans = cache.trans.data();
+    }
     const uint32_t id = next >> shift_;
     if (id == kDeadId) return result;
     if (id == kQuitId) return {Outcome::Quit, at};
@@ -379,6 +422,8 @@ LazyDfa::Result LazyDfa::search_forward(Cache& cache, const Input& in, const pre
   const uint32_t ecls = edge < 0 ? edge_class_ : cls[edge];
   uint32_t next = cache.trans[s + ecls];
   if (next == kUnknown) next = compute(cache, s >> shift_, edge, ecls);
+  if ((next >> shift_) == kQuitId && (next & 1) && unicode_word_)
+    next = decoded_step(cache, s >> shift_, in.haystack, in.end, edge, ecls);
   if (next & 1) {
     uint32_t id = next >> shift_;
     if (id == kQuitId) return {Outcome::Quit, in.end};
@@ -413,6 +458,10 @@ LazyDfa::Result LazyDfa::search_reverse(Cache& cache, const Input& in) const {
         clear_pos = at;
       }
     }
+    if ((next >> shift_) == kQuitId && (next & 1) && unicode_word_) {
+      next = decoded_step(cache, s >> shift_, in.haystack, at, b, cls[b]);
+      trans = cache.trans.data();
+    }
     if (next & 1) {
       uint32_t id = next >> shift_;
       if (id == kDeadId) return result;
@@ -427,6 +476,8 @@ LazyDfa::Result LazyDfa::search_reverse(Cache& cache, const Input& in) const {
   const uint32_t ecls = edge < 0 ? edge_class_ : cls[edge];
   uint32_t next = cache.trans[s + ecls];
   if (next == kUnknown) next = compute(cache, s >> shift_, edge, ecls);
+  if ((next >> shift_) == kQuitId && (next & 1) && unicode_word_)
+    next = decoded_step(cache, s >> shift_, in.haystack, in.start, edge, ecls);
   if (next & 1) {
     uint32_t id = next >> shift_;
     if (id == kQuitId) return {Outcome::Quit, in.start};

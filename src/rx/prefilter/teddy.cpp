@@ -84,6 +84,13 @@ __attribute__((target("avx2"))) bool scan(const uint8_t* hay, size_t& at, size_t
                                           const uint8_t (*hi)[32], size_t fp, uint32_t& nonzero,
                                           uint8_t* mask) {
   const __m256i zero = _mm256_setzero_si256();
+  // Two blocks a step while nothing turns up.
+  for (; at + 64 <= last; at += 64) {
+    __m256i a = candidates(hay + at, lo, hi, fp);
+    __m256i b = candidates(hay + at + 32, lo, hi, fp);
+    __m256i any = _mm256_or_si256(a, b);
+    if (!_mm256_testz_si256(any, any)) break;
+  }
   for (; at + 32 <= last; at += 32) {
     __m256i res = candidates(hay + at, lo, hi, fp);
     nonzero = ~static_cast<uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(res, zero)));
