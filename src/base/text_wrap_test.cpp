@@ -19,7 +19,7 @@ TEST(TextWrap, GreedyLines) {
       // Inner runs of spaces are kept.
       {"a  b", 10, "a  b"},
       // Hyphens never split a word.
-      {"xx long-hyphenated-word", 10, "xx\nlong-hyphenated-word"},
+      {"aaa long-hyphenated-word", 22, "aaa\nlong-hyphenated-word"},
       // A word wider than the width is cut into pieces of the width.
       {"abcdefghij xy", 4, "abcd\nefgh\nij\nxy"},
       {"abcdefgh ij", 4, "abcd\nefgh\nij"},
