@@ -17,18 +17,30 @@ using V = std::vector<std::string>;
 
 bool have_git() { return std::system("git --version >/dev/null 2>&1") == 0; }
 
-V git_files(const std::string& repo) {
-  std::string out =
-      testing::run("cd '" + repo + "' && git ls-files -z --others --cached --exclude-standard");
-  V files;
+std::set<std::string> split_nul(const std::string& out) {
+  std::set<std::string> files;
   std::size_t start = 0;
   for (std::size_t i = 0; i < out.size(); ++i) {
     if (out[i] == 0) {
-      files.push_back(out.substr(start, i - start));
+      files.insert(out.substr(start, i - start));
       start = i + 1;
     }
   }
-  return testing::sorted(files);
+  return files;
+}
+
+// Git's files that its ignore rules keep: untracked and tracked ones, less tracked files
+// that the rules ignore (git lists those only because they are tracked).
+V git_files(const std::string& repo) {
+  std::string cd = "cd '" + repo + "' && ";
+  std::set<std::string> all =
+      split_nul(testing::run(cd + "git ls-files -z --others --cached --exclude-standard"));
+  std::set<std::string> tracked_ignored =
+      split_nul(testing::run(cd + "git ls-files -z --cached --ignored --exclude-standard"));
+  V files;
+  for (const auto& f : all)
+    if (!tracked_ignored.count(f)) files.push_back(f);
+  return files;
 }
 
 V walker_files(const std::string& repo, unsigned threads) {
@@ -116,6 +128,16 @@ TEST(GitDifferential, FixedRepositories) {
     r.dir.write("repo/b", "");
     r.dir.write("repo/sub/vendor", "");  // a file: a directory rule does not apply
     r.check("info/exclude");
+  }
+  {
+    Repo r;
+    r.dir.write("repo/.gitignore", "*.log\n");
+    r.dir.write("repo/tracked.log", "");
+    r.dir.write("repo/tracked.c", "");
+    r.dir.write("repo/new.log", "");
+    r.dir.write("repo/new.c", "");
+    testing::run("cd '" + r.repo() + "' && git add -f tracked.log tracked.c");
+    r.check("tracked files");
   }
   {
     Repo r;
