@@ -18,8 +18,8 @@ using V = std::vector<std::string>;
 bool have_git() { return std::system("git --version >/dev/null 2>&1") == 0; }
 
 V git_files(const std::string& repo) {
-  std::string out = testing::run("cd '" + repo +
-                                 "' && git ls-files -z --others --cached --exclude-standard");
+  std::string out =
+      testing::run("cd '" + repo + "' && git ls-files -z --others --cached --exclude-standard");
   V files;
   std::size_t start = 0;
   for (std::size_t i = 0; i < out.size(); ++i) {
@@ -80,13 +80,30 @@ TEST(GitDifferential, FixedRepositories) {
   {
     Repo r;
     const std::pair<const char*, const char*> files[] = {
-        {".gitignore", "*.log\n!important.log\nbuild/\n/root-only\ndoc/**/*.txt\n**/tmp\n\\#hash\n"},
-        {"a.log", ""}, {"important.log", ""}, {"build/out", ""}, {"src/build/out2", ""},
-        {"root-only", ""}, {"src/root-only", ""}, {"doc/x/y.txt", ""}, {"doc/y.txt", ""},
-        {"doc/y.md", ""}, {"tmp/f", ""}, {"a/tmp/g", ""}, {"#hash", ""}, {"keep", ""},
-        {"src/.gitignore", "*.c\n!main.c\n/local\n"}, {"src/x.c", ""}, {"src/main.c", ""},
-        {"src/local", ""}, {"src/deep/local", ""}, {"src/deep/y.c", ""},
-        {"src/deep/.gitignore", "!y.c\n"}, {".hidden", ""}, {"sp ace", ""},
+        {".gitignore",
+         "*.log\n!important.log\nbuild/\n/root-only\ndoc/**/*.txt\n**/tmp\n\\#hash\n"},
+        {"a.log", ""},
+        {"important.log", ""},
+        {"build/out", ""},
+        {"src/build/out2", ""},
+        {"root-only", ""},
+        {"src/root-only", ""},
+        {"doc/x/y.txt", ""},
+        {"doc/y.txt", ""},
+        {"doc/y.md", ""},
+        {"tmp/f", ""},
+        {"a/tmp/g", ""},
+        {"#hash", ""},
+        {"keep", ""},
+        {"src/.gitignore", "*.c\n!main.c\n/local\n"},
+        {"src/x.c", ""},
+        {"src/main.c", ""},
+        {"src/local", ""},
+        {"src/deep/local", ""},
+        {"src/deep/y.c", ""},
+        {"src/deep/.gitignore", "!y.c\n"},
+        {".hidden", ""},
+        {"sp ace", ""},
     };
     for (auto [p, c] : files) r.dir.write(std::string("repo/") + p, c);
     r.check("nested rules");
@@ -126,17 +143,19 @@ TEST(GitDifferential, FixedRepositories) {
 TEST(GitDifferential, GeneratedRepositories) {
   if (!have_git()) GTEST_SKIP() << "git is not installed";
   const char* rules[] = {
-      "*.log", "!keep.log", "build/", "/top", "doc/**/*.txt", "**/tmp", "a/**", "*.[oa]",
-      "!*.a", "dir?/", "sub/*.c", "**/deep/file", "foo/", "!foo/keep", "*~", "x*y",
-      "[!a]*.md", "!b.md", "deep", "/sub/", "**/a/b", "*.c", "!main.c", "out/**/gen",
-      "[0-9]*", "!1*", "a/b/", "**/*.txt", "/doc", "*.Md",
+      "*.log",  "!keep.log", "build/", "/top",     "doc/**/*.txt", "**/tmp",
+      "a/**",   "*.[oa]",    "!*.a",   "dir?/",    "sub/*.c",      "**/deep/file",
+      "foo/",   "!foo/keep", "*~",     "x*y",      "[!a]*.md",     "!b.md",
+      "deep",   "/sub/",     "**/a/b", "*.c",      "!main.c",      "out/**/gen",
+      "[0-9]*", "!1*",       "a/b/",   "**/*.txt", "/doc",         "*.Md",
   };
   const char* paths[] = {
-      "a.log", "keep.log", "x/keep.log", "build/o", "x/build/o", "top", "x/top", "doc/a/b.txt",
-      "doc/b.txt", "tmp/f", "x/tmp/g", "a/b/c", "a/c", "lib.o", "lib.a", "dir1/f", "dirx/g",
-      "sub/x.c", "sub/y/x.c", "q/deep/file", "deep/z", "foo/keep", "foo/other", "back~", "xzy",
-      "a.md", "b.md", "c.md", "x/a/b", "main.c", "m.c", "out/gen", "out/x/y/gen", "1a", "2b",
-      "x/a/d/c", "z/p.txt", "doc", "q/doc/r", "R.MD", "r.Md",
+      "a.log",       "keep.log",  "x/keep.log", "build/o", "x/build/o",   "top",         "x/top",
+      "doc/a/b.txt", "doc/b.txt", "tmp/f",      "x/tmp/g", "a/b/c",       "a/c",         "lib.o",
+      "lib.a",       "dir1/f",    "dirx/g",     "sub/x.c", "sub/y/x.c",   "q/deep/file", "deep/z",
+      "foo/keep",    "foo/other", "back~",      "xzy",     "a.md",        "b.md",        "c.md",
+      "x/a/b",       "main.c",    "m.c",        "out/gen", "out/x/y/gen", "1a",          "2b",
+      "x/a/d/c",     "z/p.txt",   "doc",        "q/doc/r", "R.MD",        "r.Md",
   };
   const char* dirs[] = {"", "x/", "sub/", "a/", "q/", "doc/"};
   std::mt19937 rng(1234);

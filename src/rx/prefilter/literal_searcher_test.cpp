@@ -82,7 +82,11 @@ TEST(LiteralSearcher, RandomAgainstReference) {
     }
     std::string hay(rng() % 200, ' ');
     for (auto& ch : hay) ch = alphabet[rng() % alphabet.size()];
-    LiteralSearcher s(lits);
+    // Uneven ranks move the vector searcher's fingerprint inside the literals.
+    ByteRanks ranks = flat_ranks();
+    if (round % 2)
+      for (auto& r : ranks) r = static_cast<uint8_t>(rng());
+    LiteralSearcher s(lits, ranks);
     size_t from = hay.empty() ? 0 : rng() % hay.size();
     size_t to = from + (hay.size() - from) / 2 + rng() % (hay.size() - from + 1) / 2;
     ASSERT_EQ(s.find(hay, from, to), reference(lits, hay, from, to)) << round;
