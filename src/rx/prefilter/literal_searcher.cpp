@@ -15,6 +15,8 @@ LiteralSearcher::LiteralSearcher(const std::vector<std::string>& literals, const
   }
   min_len_ = SIZE_MAX;
   for (const auto& l : literals) min_len_ = std::min(min_len_, l.size());
+  // The automaton serves overlapping searches whatever the leftmost search uses.
+  ac_ = AhoCorasick(literals);
   if (literals[0].empty()) {
     kind_ = Kind::Empty;
     return;
@@ -46,7 +48,6 @@ LiteralSearcher::LiteralSearcher(const std::vector<std::string>& literals, const
     }
   }
   kind_ = Kind::AhoCorasick;
-  ac_ = AhoCorasick(literals);
   if (Teddy::usable(literals)) {
     kind_ = Kind::Teddy;
     teddy_ = Teddy(literals, ranks);

@@ -31,6 +31,14 @@ class LiteralSearcher {
   // The winning literal that starts exactly at `at`.
   std::optional<LiteralMatch> find_anchored(std::string_view hay, size_t at, size_t to) const;
 
+  // Calls f(literal index, start, end) for every occurrence of every literal, overlapping
+  // ones and duplicate literals included.
+  template <class F>
+  void for_each_overlapping(std::string_view hay, F&& f) const {
+    if (kind_ == Kind::Never) return;
+    ac_.for_each_overlapping(reinterpret_cast<const uint8_t*>(hay.data()), hay.size(), f);
+  }
+
   Kind kind() const { return kind_; }
   size_t literal_count() const { return literals_.size(); }
   size_t min_length() const { return min_len_; }

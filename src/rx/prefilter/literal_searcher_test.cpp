@@ -3,7 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <random>
+#include <tuple>
 
 #include "rx/prefilter/byte_search.h"
 #include "rx/prefilter/byte_set.h"
@@ -95,6 +97,27 @@ TEST(LiteralSearcher, RandomAgainstReference) {
       if (want && want->start != at) want.reset();
       ASSERT_EQ(s.find_anchored(hay, at, to), want) << round << " at " << at;
     }
+  }
+}
+
+TEST(LiteralSearcher, OverlappingOccurrencesAgainstReference) {
+  std::mt19937 rng(5);
+  for (int round = 0; round < 500; ++round) {
+    std::vector<std::string> lits(1 + rng() % 8);
+    for (auto& l : lits) {
+      l.resize(rng() % 4);  // empty ones too
+      for (auto& ch : l) ch = "ab"[rng() % 2];
+    }
+    std::string hay(rng() % 30, ' ');
+    for (auto& ch : hay) ch = "abc"[rng() % 3];
+    std::vector<std::tuple<uint32_t, size_t, size_t>> want, got;
+    for (uint32_t i = 0; i < lits.size(); ++i)
+      for (size_t at = 0; at + lits[i].size() <= hay.size(); ++at)
+        if (hay.compare(at, lits[i].size(), lits[i]) == 0) want.emplace_back(i, at, at + lits[i].size());
+    LiteralSearcher(lits).for_each_overlapping(hay, [&](uint32_t i, size_t s, size_t e) { got.emplace_back(i, s, e); });
+    std::sort(want.begin(), want.end());
+    std::sort(got.begin(), got.end());
+    ASSERT_EQ(got, want) << round;
   }
 }
 
