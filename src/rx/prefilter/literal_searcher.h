@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "rx/prefilter/aho_corasick.h"
+#include "rx/prefilter/pair_set.h"
 #include "rx/prefilter/substring.h"
 #include "rx/prefilter/teddy.h"
 
@@ -17,7 +18,7 @@ namespace rx::prefilter {
 
 class LiteralSearcher {
  public:
-  enum class Kind { Never, Empty, Bytes, Substring, Teddy, AhoCorasick };
+  enum class Kind { Never, Empty, Bytes, Substring, PairSet, Teddy, AhoCorasick };
 
   LiteralSearcher() = default;
   LiteralSearcher(const std::vector<std::string>& literals, const ByteRanks& ranks = flat_ranks());
@@ -54,6 +55,7 @@ class LiteralSearcher {
   SubstringSearcher substring_;
   AhoCorasick ac_;
   Teddy teddy_;
+  PairSet pair_;
 };
 
 }  // namespace rx::prefilter

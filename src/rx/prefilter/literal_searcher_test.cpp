@@ -7,6 +7,7 @@
 #include <random>
 #include <tuple>
 
+#include "rx/byte_ranks.h"
 #include "rx/prefilter/byte_search.h"
 #include "rx/prefilter/byte_set.h"
 
@@ -24,6 +25,7 @@ std::optional<LiteralMatch> reference(const std::vector<std::string>& lits, std:
 
 TEST(LiteralSearcher, ChoosesMethodByShape) {
   const auto multi = cpu_has_avx2() ? LiteralSearcher::Kind::Teddy : LiteralSearcher::Kind::AhoCorasick;
+  const auto pair = cpu_has_avx2() ? LiteralSearcher::Kind::PairSet : LiteralSearcher::Kind::AhoCorasick;
   struct Case {
     std::vector<std::string> lits;
     LiteralSearcher::Kind kind;
@@ -34,9 +36,11 @@ TEST(LiteralSearcher, ChoosesMethodByShape) {
       {{"a", "b", "c", "d"}, multi},
       {{"needle"}, LiteralSearcher::Kind::Substring},
       {{"foo", "bar"}, multi},
+      {{"Q#x", "V#y"}, pair},
+      {{"foo", "bar", "baz", "qux", "zap"}, multi},
       {std::vector<std::string>(65, "ab"), LiteralSearcher::Kind::Substring},
   };
-  for (const auto& c : cases) EXPECT_EQ(LiteralSearcher(c.lits).kind(), c.kind) << c.lits.size();
+  for (const auto& c : cases) EXPECT_EQ(LiteralSearcher(c.lits, kByteFrequencyRank).kind(), c.kind) << c.lits.size();
   std::vector<std::string> many;
   for (int i = 0; i < 65; ++i) many.push_back("w" + std::to_string(i));
   EXPECT_EQ(LiteralSearcher(many).kind(), LiteralSearcher::Kind::AhoCorasick);
