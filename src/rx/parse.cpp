@@ -571,11 +571,8 @@ class Parser {
       while (!eof() && !is('}')) {
         int h = hex_value(cur());
         if (h < 0) return fail(ErrorKind::EscapeHexInvalidDigit, span_of_char(pos_));
-        if (v > 0x10FFFF) {
-          // Keep scanning for the brace; the value is already out of range.
-        } else {
-          v = v * 16 + uint32_t(h);
-        }
+        // Past the largest scalar value, keep scanning for the brace without overflowing.
+        if (v <= kMaxCodepoint) v = v * 16 + uint32_t(h);
         ++digits;
         ++pos_;
       }

@@ -91,7 +91,14 @@ int main(int argc, char** argv) {
   for (int run = 0; run < 300000; ++run) {
     std::string input(1, char(rng()));
     int n = 1 + int(rng() % 12);
-    for (int i = 0; i < n; ++i) input += pieces[rng() % (sizeof(pieces) / sizeof(pieces[0]))];
+    for (int i = 0; i < n; ++i) {
+      // Mostly fragments, sometimes a raw byte.
+      if (rng() % 5 == 0) {
+        input += char(rng());
+      } else {
+        input += pieces[rng() % (sizeof(pieces) / sizeof(pieces[0]))];
+      }
+    }
     LLVMFuzzerTestOneInput(reinterpret_cast<const uint8_t*>(input.data()), input.size());
   }
   std::puts("ok");

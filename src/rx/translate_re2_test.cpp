@@ -58,5 +58,30 @@ TEST(TranslateAgainstRe2, ClassesAgreeOnEveryCodePoint) {
   }
 }
 
+// On the syntax both engines share, they accept and refuse the same patterns. Known
+// differences, by choice: rx repeats a repetition (a** is (?:a*)*) and refuses duplicate
+// group names, which would make names ambiguous; RE2 does the opposite.
+TEST(TranslateAgainstRe2, SharedSyntaxAcceptance) {
+  const char* patterns[] = {
+      "a|b", "(a)(?P<n>b)", "(?:a)", "(?i)a(?-i:b)", "(?sm)^.$", "a*?b+?c??", "a{2}b{2,}c{2,5}?",
+      "[a-z]", "[^a-z0-9_]", "[]a]", "[^]a]", "[a-]", "[-a]", "[[:alpha:][:^digit:]]",
+      "\\d\\D\\s\\S\\w\\W", "\\pL\\PN\\p{Greek}\\p{^Greek}", "\\x41\\x{263A}",
+      "\\t\\n\\r\\f\\v\\a", "\\A\\z\\b\\B", "\\.\\*\\+\\?\\(\\)\\[\\]\\{\\}\\|\\^\\$",
+      "(?U)a*", "()", "(|a)", "x{0}", "é+",
+      // and refused by both
+      "(", ")", "[a", "[z-a]", "*a", "a{3,2}", "\\1", "(?=a)", "(?<=a)",
+      "\\p{NoSuch}", "(?q)", "\\x{110000}", "a\\", "\\q",
+  };
+  for (const char* p : patterns) {
+    RE2::Options o;
+    o.set_log_errors(false);
+    RE2 re(p, o);
+    TranslateOptions t;
+    t.utf8 = false;
+    bool mine = parse_to_hir(p, {}, t).has_value();
+    EXPECT_EQ(mine, re.ok()) << p << (re.ok() ? "" : ": " + re.error());
+  }
+}
+
 }  // namespace
 }  // namespace rx
