@@ -1,0 +1,21 @@
+// The short (-h) and long (--help) help texts, rendered from templates and the flag table.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "core/flags/flag.h"
+
+namespace vlk::flags {
+
+std::string render_short_help();
+std::string render_long_help();
+
+// The help templates, with their "!!VERSION!!" and "!!{category}!!" placeholders.
+std::string_view short_help_template();
+std::string_view long_help_template();
+
+// Replaces every occurrence of `from` in `s` by `to`.
+void replace_all(std::string& s, std::string_view from, std::string_view to);
+
+}  // namespace vlk::flags
