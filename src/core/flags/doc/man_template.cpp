@@ -163,15 +163,16 @@ so in their description.
 .
 .SH EXIT STATUS
 .IP \(bu 3n
-\fB0\fP: at least one line matched (with \fB\-\-files\fP: at least one file was
-found). When an error occurs and \fB\-q\fP/\fB\-\-quiet\fP is given, the status
-is still 0 if a match was found.
+\fB0\fP: at least one match was found (with \fB\-\-files\fP: at least one file
+was listed) and no error occurred. With \fB\-q\fP/\fB\-\-quiet\fP a match gives
+status 0 even when errors occurred.
 .IP \(bu 3n
-\fB1\fP: nothing matched, and no error occurred.
+\fB1\fP: no match was found, and no error occurred.
 .IP \(bu 3n
 \fB2\fP: an error occurred, such as an unknown flag, an invalid pattern or a
-file that could not be read, and \fB\-q\fP did not end the search at a match.
-Errors while reading a single file are reported and the search goes on.
+file that could not be read (unless \fB\-q\fP is given and a match was found).
+Errors about a single file are reported and the search goes on, so this status
+can come with output.
 .PP
 The help, version and generate modes exit with status 0. A closed pipe on
 standard output (for example after \fBhead\fP(1) has read enough) ends velkin
