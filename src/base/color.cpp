@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <cstdlib>
 
+#include "base/messages.h"
 #include "base/str_cat.h"
 
 namespace base {
@@ -43,25 +44,47 @@ std::optional<uint8_t> parse_byte_number(std::string_view s) {
   return static_cast<uint8_t>(value);
 }
 
-void append_color(std::string& out, const ColorValue& c, bool foreground, bool intense) {
+// A small fixed buffer: a style's escape sequences are built here and appended at once.
+struct EscapeBuf {
+  char data[96];
+  std::size_t len = 0;
+  void put(std::string_view s) {
+    for (char c : s) data[len++] = c;
+  }
+  void put_num(unsigned n) {
+    if (n >= 100) data[len++] = static_cast<char>('0' + n / 100);
+    if (n >= 10) data[len++] = static_cast<char>('0' + n / 10 % 10);
+    data[len++] = static_cast<char>('0' + n % 10);
+  }
+};
+
+void put_color(EscapeBuf& out, const ColorValue& c, bool foreground, bool intense) {
   switch (c.kind) {
     case ColorValue::Kind::Named: {
       unsigned n = static_cast<unsigned>(c.named);
       if (intense) {
-        str_append(out, foreground ? "\x1b[38;5;" : "\x1b[48;5;", n + 8, 'm');
+        out.put(foreground ? "\x1b[38;5;" : "\x1b[48;5;");
+        out.put_num(n + 8);
       } else {
-        str_append(out, foreground ? "\x1b[3" : "\x1b[4", n, 'm');
+        out.put(foreground ? "\x1b[3" : "\x1b[4");
+        out.put_num(n);
       }
       break;
     }
     case ColorValue::Kind::Ansi256:
-      str_append(out, foreground ? "\x1b[38;5;" : "\x1b[48;5;", static_cast<unsigned>(c.index), 'm');
+      out.put(foreground ? "\x1b[38;5;" : "\x1b[48;5;");
+      out.put_num(c.index);
       break;
     case ColorValue::Kind::Rgb:
-      str_append(out, foreground ? "\x1b[38;2;" : "\x1b[48;2;", static_cast<unsigned>(c.r), ';',
-                 static_cast<unsigned>(c.g), ';', static_cast<unsigned>(c.b), 'm');
+      out.put(foreground ? "\x1b[38;2;" : "\x1b[48;2;");
+      out.put_num(c.r);
+      out.put(";");
+      out.put_num(c.g);
+      out.put(";");
+      out.put_num(c.b);
       break;
   }
+  out.put("m");
 }
 
 }  // namespace
@@ -87,10 +110,17 @@ std::expected<ColorValue, ColorParseError> parse_color(std::string_view text) {
       {"black", NamedColor::Black}, {"blue", NamedColor::Blue},       {"green", NamedColor::Green},
       {"red", NamedColor::Red},     {"cyan", NamedColor::Cyan},       {"magenta", NamedColor::Magenta},
       {"yellow", NamedColor::Yellow}, {"white", NamedColor::White}};
-  std::string lower(text);
-  for (char& c : lower) c = ascii_lower(c);
-  // The only non-ASCII character whose lower case is an ASCII letter of a colour name.
-  if (auto k = lower.find("\xE2\x84\xAA"); k != std::string::npos) lower.replace(k, 3, "k");
+  // The Kelvin sign is the only non-ASCII character whose lower case is an ASCII letter of
+  // a colour name.
+  std::string lower;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    if (text.substr(i, 3) == "\xE2\x84\xAA") {
+      lower.push_back('k');
+      i += 2;
+    } else {
+      lower.push_back(ascii_lower(text[i]));
+    }
+  }
   for (const auto& [name, color] : kNames) {
     if (lower == name) return ColorValue::of(color);
   }
@@ -122,14 +152,16 @@ std::expected<ColorValue, ColorParseError> parse_color(std::string_view text) {
 }
 
 void append_ansi_style(std::string& out, const ColorStyle& style) {
-  if (style.reset) out.append(kAnsiReset);
-  if (style.bold) out.append("\x1b[1m");
-  if (style.dimmed) out.append("\x1b[2m");
-  if (style.italic) out.append("\x1b[3m");
-  if (style.underline) out.append("\x1b[4m");
-  if (style.strikethrough) out.append("\x1b[9m");
-  if (style.fg) append_color(out, *style.fg, true, style.intense);
-  if (style.bg) append_color(out, *style.bg, false, style.intense);
+  EscapeBuf buf;
+  if (style.reset) buf.put(kAnsiReset);
+  if (style.bold) buf.put("\x1b[1m");
+  if (style.dimmed) buf.put("\x1b[2m");
+  if (style.italic) buf.put("\x1b[3m");
+  if (style.underline) buf.put("\x1b[4m");
+  if (style.strikethrough) buf.put("\x1b[9m");
+  if (style.fg) put_color(buf, *style.fg, true, style.intense);
+  if (style.bg) put_color(buf, *style.bg, false, style.intense);
+  out.append(buf.data, buf.len);
 }
 
 void append_ansi_hyperlink(std::string& out, std::optional<std::string_view> uri) {
@@ -166,11 +198,6 @@ Result<std::size_t> FdOutput::write(std::string_view bytes) {
   ssize_t n = ::write(fd_, bytes.data(), bytes.size());
   if (n < 0) return std::unexpected(Error::io(errno));
   return static_cast<std::size_t>(n);
-}
-
-std::recursive_mutex& stdout_lock() {
-  static std::recursive_mutex lock;
-  return lock;
 }
 
 BufferWriter::BufferWriter(int fd, ColorChoice choice, std::optional<std::string> separator)

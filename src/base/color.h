@@ -6,7 +6,6 @@
 #include <cstddef>
 #include <cstdint>
 #include <expected>
-#include <mutex>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -176,12 +175,8 @@ class ColorBuffer {
   bool ansi_;
 };
 
-// The process's standard-output lock. Reentrant; everything that writes to standard output
-// or standard error takes it first, so output and messages never interleave.
-std::recursive_mutex& stdout_lock();
-
 // The buffer-printing form: hands out buffers in its colour mode and prints each one whole
-// to its descriptor under the standard-output lock, with an optional separator line
+// to its descriptor under the standard-output lock (base/messages.h), with an optional separator line
 // between non-empty buffers.
 class BufferWriter {
  public:
@@ -196,7 +191,7 @@ class BufferWriter {
   FdOutput out_;
   bool ansi_;
   std::optional<std::string> separator_;
-  bool printed_ = false;  // guarded by stdout_lock()
+  bool printed_ = false;  // guarded by the standard-output lock
 };
 
 }  // namespace base

@@ -9,6 +9,7 @@ namespace {
 
 TEST(ParseColor, ValuesAndErrors) {
   EXPECT_EQ(parse_color("Magenta").value(), ColorValue::of(NamedColor::Magenta));
+  EXPECT_EQ(parse_color("BLAC\xE2\x84\xAA").value(), ColorValue::of(NamedColor::Black));
   EXPECT_EQ(parse_color("0x10").value(), ColorValue::ansi256(16));
   EXPECT_EQ(parse_color("+7").value(), ColorValue::ansi256(7));
   EXPECT_EQ(parse_color("255").value(), ColorValue::ansi256(255));

@@ -13,18 +13,6 @@ namespace {
 
 constexpr std::string_view kTarget = "quenn_cli::decompress";
 
-// Every rule glob has the form "*" followed by literal text; "*" crosses directory
-// separators, so such a glob matches exactly the paths that end with that text.
-// TODO(globset): compile the globs into a glob set once that component exists, so that
-// any glob is accepted here.
-bool suffix_of_glob(std::string_view glob, std::string& suffix) {
-  if (glob.size() < 2 || glob[0] != '*') return false;
-  std::string_view rest = glob.substr(1);
-  if (rest.find_first_of("*?[]{}\\!") != std::string_view::npos) return false;
-  suffix = rest;
-  return true;
-}
-
 std::string command_debug(const DecompressionCommand& rule,
                           const std::string& path) {
   std::string out = base::debug_bytes(rule.program);
@@ -66,25 +54,27 @@ DecompressionRulesBuilder& DecompressionRulesBuilder::add_rule(std::string glob,
 }
 
 base::Result<DecompressionRules> DecompressionRulesBuilder::build() const {
-  DecompressionRules rules;
+  globset::GlobSetBuilder set;
   for (const auto& r : rules_) {
-    std::string suffix;
-    if (!suffix_of_glob(r.glob, suffix))
-      return std::unexpected(base::Error::msg("unsupported decompression glob '" + r.glob + "'"));
-    rules.suffixes_.push_back(std::move(suffix));
+    auto glob = globset::parse_glob(r.glob);
+    if (!glob) return std::unexpected(base::Error::msg(glob.error().display()));
+    set.add(std::move(*glob));
   }
+  auto globs = set.build();
+  if (!globs) return std::unexpected(base::Error::msg(globs.error().display()));
+  DecompressionRules rules;
   rules.rules_ = rules_;
+  rules.globs_ = std::move(*globs);
   return rules;
 }
 
 const DecompressionCommand* DecompressionRules::rule_for(std::string_view path) const {
-  for (std::size_t i = rules_.size(); i-- > 0;) {
-    if (path.ends_with(suffixes_[i])) return &rules_[i];
-  }
-  return nullptr;
+  std::vector<std::size_t> hits = globs_.which_match(path);
+  if (hits.empty()) return nullptr;
+  return &rules_[hits.back()];  // the rule added last wins
 }
 
-bool DecompressionRules::matches(std::string_view path) const { return rule_for(path) != nullptr; }
+bool DecompressionRules::matches(std::string_view path) const { return globs_.is_match(path); }
 
 DecompressingReaderBuilder::DecompressingReaderBuilder() {
   auto rules = DecompressionRulesBuilder::with_defaults().build();

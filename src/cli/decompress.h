@@ -11,6 +11,7 @@
 
 #include "base/error.h"
 #include "cli/process.h"
+#include "globset/glob_set.h"
 #include "platform/fd.h"
 
 namespace quenn_cli {
@@ -32,7 +33,7 @@ class DecompressionRules {
  private:
   friend class DecompressionRulesBuilder;
   std::vector<DecompressionCommand> rules_;
-  std::vector<std::string> suffixes_;  // the literal after "*" of each rule's glob
+  globset::GlobSet globs_;  // glob i belongs to rule i
 };
 
 class DecompressionRulesBuilder {

@@ -94,6 +94,8 @@ TEST_F(PathFixture, DecompressionRulesByFileName) {
   auto two = DecompressionRulesBuilder().add_rule("*.gz", {"gzip", "-d"}).add_rule("*z", {"xz", "-d"}).build();
   ASSERT_TRUE(two);
   EXPECT_EQ(two->rule_for("a.gz")->program, bin + "/xz");
+  EXPECT_EQ(two->rule_for("dir/a.gz")->program, bin + "/xz");
+  EXPECT_FALSE(DecompressionRulesBuilder().add_rule("a[", {"gzip"}).build().has_value());
 
   unsetenv("PATH");
   EXPECT_TRUE(DecompressionRulesBuilder::with_defaults().build()->rules().empty());

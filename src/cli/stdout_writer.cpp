@@ -1,32 +1,31 @@
-// Buffered standard output.
+// Buffered standard output with colours and hyperlinks as escape sequences.
 #include "cli/stdout_writer.h"
 
+#include <mutex>
+
+#include "base/messages.h"
 #include "platform/file.h"
-#include "platform/system.h"
 
 namespace quenn_cli {
 
-bool color_choice_enabled(ColorChoice choice) {
-  switch (choice) {
-    case ColorChoice::Never: return false;
-    case ColorChoice::Always:
-    case ColorChoice::AlwaysAnsi: return true;
-    case ColorChoice::Auto: {
-      if (platform::env_var("NO_COLOR")) return false;
-      auto term = platform::env_var("TERM");
-      return !(term && *term == "dumb");
-    }
-  }
-  return false;
+namespace {
+
+// Standard output is written under its lock, so that messages from other threads never
+// land inside what one write passes on.
+base::Result<void> write_locked(int fd, std::string_view bytes) {
+  std::lock_guard guard(base::stdout_lock());
+  return platform::write_all(fd, bytes);
 }
 
+}  // namespace
+
 StdoutWriter::StdoutWriter(Buffering buffering, ColorChoice choice, int fd)
-    : buffering_(buffering), choice_(choice), color_(color_choice_enabled(choice)), fd_(fd) {
+    : buffering_(buffering), choice_(choice), ansi_(base::color_choice_uses_ansi(choice)), fd_(fd) {
   if (buffering_ == Buffering::Block) buf_.reserve(kBlockSize);
 }
 
 StdoutWriter::StdoutWriter(StdoutWriter&& o) noexcept
-    : buffering_(o.buffering_), choice_(o.choice_), color_(o.color_), fd_(o.fd_), buf_(std::move(o.buf_)) {
+    : buffering_(o.buffering_), choice_(o.choice_), ansi_(o.ansi_), fd_(o.fd_), buf_(std::move(o.buf_)) {
   o.fd_ = -1;
 }
 
@@ -34,42 +33,64 @@ StdoutWriter::~StdoutWriter() {
   if (fd_ >= 0) (void)flush();
 }
 
-base::Result<void> StdoutWriter::write(std::string_view bytes) {
+base::Result<void> StdoutWriter::put(std::string_view bytes) {
   if (buffering_ == Buffering::Line) {
     std::size_t nl = bytes.rfind('\n');
     if (nl == std::string_view::npos) {
       buf_.append(bytes);
       return {};
     }
+    base::Result<void> r;
     if (buf_.empty()) {
-      if (auto r = platform::write_all(fd_, bytes.substr(0, nl + 1)); !r) return r;
+      r = write_locked(fd_, bytes.substr(0, nl + 1));
     } else {
       buf_.append(bytes.substr(0, nl + 1));
-      auto r = platform::write_all(fd_, buf_);
+      r = write_locked(fd_, buf_);
       buf_.clear();
-      if (!r) return r;
     }
     buf_.append(bytes.substr(nl + 1));
-    return {};
+    return r;
   }
   if (buf_.size() + bytes.size() > kBlockSize) {
     if (auto r = flush(); !r) return r;
-    if (bytes.size() >= kBlockSize) return platform::write_all(fd_, bytes);
+    if (bytes.size() >= kBlockSize) return write_locked(fd_, bytes);
   }
   buf_.append(bytes);
   return {};
 }
 
+base::Result<std::size_t> StdoutWriter::write(std::string_view bytes) {
+  if (auto r = put(bytes); !r) return std::unexpected(std::move(r.error()));
+  return bytes.size();
+}
+
 base::Result<void> StdoutWriter::flush() {
   if (buf_.empty()) return {};
-  auto r = platform::write_all(fd_, buf_);
+  auto r = write_locked(fd_, buf_);
   buf_.clear();
   return r;
 }
 
-StdoutWriter stdout_line_buffered(ColorChoice choice) {
-  return StdoutWriter(StdoutWriter::Buffering::Line, choice);
+base::Result<void> StdoutWriter::set_color(const base::ColorStyle& style) {
+  if (!ansi_) return {};
+  scratch_.clear();
+  base::append_ansi_style(scratch_, style);
+  return put(scratch_);
 }
+
+base::Result<void> StdoutWriter::reset() {
+  if (!ansi_) return {};
+  return put(base::kAnsiReset);
+}
+
+base::Result<void> StdoutWriter::set_hyperlink(std::optional<std::string_view> uri) {
+  if (!ansi_) return {};
+  scratch_.clear();
+  base::append_ansi_hyperlink(scratch_, uri);
+  return put(scratch_);
+}
+
+StdoutWriter stdout_line_buffered(ColorChoice choice) { return StdoutWriter(StdoutWriter::Buffering::Line, choice); }
 
 StdoutWriter stdout_block_buffered(ColorChoice choice) {
   return StdoutWriter(StdoutWriter::Buffering::Block, choice);

@@ -1,18 +1,17 @@
-// StdoutWriter: the process's standard output, line-buffered or behind an 8 KiB block
-// buffer, with the colour choice of the run.
+// StdoutWriter: the process's standard output as a colour writer, line-buffered or behind
+// an 8 KiB block buffer, with the colour choice of the run.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <string_view>
 
+#include "base/color.h"
 #include "base/error.h"
 
 namespace quenn_cli {
 
-enum class ColorChoice { Never, Auto, Always, AlwaysAnsi };
-
-// Auto means colour unless TERM is "dumb" or NO_COLOR is set (to anything).
-bool color_choice_enabled(ColorChoice choice);
+using base::ColorChoice;
 
 class StdoutWriter {
  public:
@@ -27,17 +26,25 @@ class StdoutWriter {
 
   Buffering buffering() const { return buffering_; }
   ColorChoice color_choice() const { return choice_; }
-  bool supports_color() const { return color_; }
 
-  base::Result<void> write(std::string_view bytes);
+  // Accepts all bytes (the count is always bytes.size()) or fails.
+  base::Result<std::size_t> write(std::string_view bytes);
   base::Result<void> flush();
+  base::Result<void> set_color(const base::ColorStyle& style);
+  base::Result<void> reset();
+  base::Result<void> set_hyperlink(std::optional<std::string_view> uri);
+  bool supports_color() const { return ansi_; }
+  bool supports_hyperlinks() const { return ansi_; }
 
  private:
+  base::Result<void> put(std::string_view bytes);
+
   Buffering buffering_;
   ColorChoice choice_;
-  bool color_;
+  bool ansi_;
   int fd_;
   std::string buf_;
+  std::string scratch_;
 };
 
 StdoutWriter stdout_line_buffered(ColorChoice choice);

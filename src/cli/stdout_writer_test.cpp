@@ -55,19 +55,34 @@ TEST(StdoutWriter, BlockBufferingHoldsUpTo8KiB) {
   close(p[1]);
 }
 
-TEST(ColorChoice, AutoHonoursNoColorAndDumbTerm) {
-  unsetenv("NO_COLOR");
-  setenv("TERM", "xterm", 1);
-  EXPECT_TRUE(color_choice_enabled(ColorChoice::Auto));
-  setenv("TERM", "dumb", 1);
-  EXPECT_FALSE(color_choice_enabled(ColorChoice::Auto));
-  EXPECT_TRUE(color_choice_enabled(ColorChoice::Always));
-  setenv("TERM", "xterm", 1);
-  setenv("NO_COLOR", "", 1);
-  EXPECT_FALSE(color_choice_enabled(ColorChoice::Auto));
-  EXPECT_TRUE(color_choice_enabled(ColorChoice::AlwaysAnsi));
-  EXPECT_FALSE(color_choice_enabled(ColorChoice::Never));
-  unsetenv("NO_COLOR");
+TEST(StdoutWriter, StylesAndHyperlinksOnlyWithColour) {
+  int p[2];
+  ASSERT_EQ(pipe2(p, O_NONBLOCK), 0);
+  base::ColorStyle red;
+  red.fg = base::ColorValue::of(base::NamedColor::Red);
+  for (ColorChoice choice : {ColorChoice::Never, ColorChoice::Always}) {
+    {
+      StdoutWriter w(StdoutWriter::Buffering::Line, choice, p[1]);
+      EXPECT_EQ(w.supports_color(), choice == ColorChoice::Always);
+      ASSERT_TRUE(w.set_hyperlink(std::string_view("file:///x")));
+      ASSERT_TRUE(w.set_color(red));
+      ASSERT_EQ(w.write("m").value(), 1u);
+      ASSERT_TRUE(w.reset());
+      ASSERT_TRUE(w.set_hyperlink(std::nullopt));
+      ASSERT_TRUE(w.write("\n"));
+    }
+    std::string got = drain(p[0]);
+    std::string plain;
+    base::append_ansi_hyperlink(plain, std::string_view("file:///x"));
+    base::append_ansi_style(plain, red);
+    plain += "m";
+    plain += base::kAnsiReset;
+    base::append_ansi_hyperlink(plain, std::nullopt);
+    plain += "\n";
+    EXPECT_EQ(got, choice == ColorChoice::Always ? plain : "m\n");
+  }
+  close(p[0]);
+  close(p[1]);
 }
 
 }  // namespace

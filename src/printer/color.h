@@ -1,4 +1,4 @@
-// Colour specifications: the --colors rule language, its errors, the five output styles
+// Colour rules: the --colors rule language, its errors, the five output styles
 // and the merge of the default and the user's rules.
 #pragma once
 

@@ -118,11 +118,15 @@ class StandardSink {
           return SinkResult(std::move(r.error()));
       }
     }
-    if (s.binary_detection.is_convert() && binary_offset_) return SinkResult::stop();
+    // Once binary data was seen, the next match ends the input with the notice; context
+    // lines before it are passed over rather than ending the input, which would lose that
+    // match whenever context is on.
+    if (s.binary_detection.is_convert() && binary_offset_) return SinkResult::go_on();
     return SinkResult::from(write_event(s, cl.line_number, cl.lines, cl.absolute_offset, true));
   }
 
   SinkResult on_context_break(const SearcherView& s) {
+    if (s.binary_detection.is_convert() && binary_offset_) return SinkResult::go_on();
     if (cfg_.context_separator) {
       if (auto r = write(*cfg_.context_separator); !r) return SinkResult(std::move(r.error()));
       if (auto r = write(s.line_terminator.bytes()); !r) return SinkResult(std::move(r.error()));
@@ -316,7 +320,9 @@ class StandardSink {
       uint64_t i = 0;
       while (auto line = lines.next_in(r.bytes)) {
         const uint64_t line_index = i++;
-        if (line->start() >= m.end()) break;
+        // An empty match belongs to the line that starts at it; otherwise a match at a
+        // line's start would print no line at all.
+        if (line->start() >= m.end() && !(m.is_empty() && line->start() == m.start())) break;
         if (line->end() <= m.start()) continue;
         const uint64_t column = (m.start() >= line->start() ? m.start() - line->start() : 0) + 1;
         PRINTER_TRY(write_prelude(r, r.absolute_offset + line->start(), add(r.line_number, line_index), column));

@@ -221,6 +221,11 @@ TEST(StandardPrinter, MultiLineLayouts) {
   for (const auto& c : cases) {
     EXPECT_EQ(run(c.setup, {m(2, 3)}, span, false, v).out, c.want) << c.name;
   }
+  // An empty match at the start of a line still prints that line once per match.
+  EXPECT_EQ(run([](auto& b) { b.line_per_match(true).column(true); }, {m(3)}, needles({""}), false, v,
+                "p", "a\nb\ngamma\n")
+                .out,
+            "p:3:1:gamma\np:3:2:gamma\np:3:3:gamma\np:3:4:gamma\np:3:5:gamma\np:3:6:gamma\n");
   // No positions needed: each line plainly, numbered and offset by line.
   EXPECT_EQ(run([](auto& b) { b.byte_offset(true); }, {m(2, 3)}, span, false, v).out,
             "a/b.txt:2:10:    foo bar foo\na/b.txt:3:26:gamma\n");
@@ -279,6 +284,10 @@ TEST(StandardPrinter, BinaryNotices) {
        L4 + "a/b.txt: binary file matches (found \"\\0\" byte around offset 43)\n", true},
       {"convert before any match", convert, {c(1), bin(5), m(2)},
        "a/b.txt-1-alpha one\na/b.txt: binary file matches (found \"\\0\" byte around offset 5)\n", true},
+      {"convert: context after binary data is passed over", convert, {bin(5), c(1), brk(), c(3), m(4)},
+       "a/b.txt: binary file matches (found \"\\0\" byte around offset 5)\n", true},
+      {"convert: passthru lines after binary data", convert, {bin(5), c(1), c(2), c(3), m(4), c(5)},
+       "a/b.txt: binary file matches (found \"\\0\" byte around offset 5)\n", true},
       {"no match, no notice", quit, {bin(3)}, "", false},
   };
   for (const auto& c : cases) {

@@ -197,12 +197,13 @@ class SummarySink {
   }
 
   Result write_path() {
-    const HyperlinkPath* hp = path_->hyperlink_path();
     bool opened = false;
-    if (hp && !cfg_.hyperlink->format.empty() && p_.wtr_.supports_hyperlinks()) {
-      interpolate_hyperlink(*cfg_.hyperlink, *hp, std::nullopt, std::nullopt, uri_);
-      PRINTER_TRY(p_.wtr_.set_hyperlink(std::string_view(uri_)));
-      opened = true;
+    if (!cfg_.hyperlink->format.empty() && p_.wtr_.supports_hyperlinks()) {
+      if (const HyperlinkPath* hp = path_->hyperlink_path()) {
+        interpolate_hyperlink(*cfg_.hyperlink, *hp, std::nullopt, std::nullopt, uri_);
+        PRINTER_TRY(p_.wtr_.set_hyperlink(std::string_view(uri_)));
+        opened = true;
+      }
     }
     PRINTER_TRY(p_.wtr_.set_color(cfg_.colors.path));
     PRINTER_TRY(write(path_->display()));

@@ -37,8 +37,10 @@ uint64_t count_lines(std::string_view bytes, uint8_t terminator) {
 }
 
 PrintablePath::PrintablePath(std::optional<uint8_t> separator, std::string_view path) : path_(path) {
-  display_ = path_;
-  if (separator && *separator != '/') std::replace(display_.begin(), display_.end(), '/', static_cast<char>(*separator));
+  if (separator && *separator != '/' && path_.find('/') != std::string::npos) {
+    display_.emplace(path_);
+    std::replace(display_->begin(), display_->end(), '/', static_cast<char>(*separator));
+  }
 }
 
 const HyperlinkPath* PrintablePath::hyperlink_path() const {

@@ -66,14 +66,14 @@ class PrintablePath {
   // are not UTF-8 keep their raw bytes.
   PrintablePath(std::optional<uint8_t> separator, std::string_view path);
 
-  std::string_view display() const { return display_; }
+  std::string_view display() const { return display_ ? std::string_view(*display_) : std::string_view(path_); }
   std::string_view path() const { return path_; }
   // Absent when the path cannot be made into a link; remembered either way.
   const HyperlinkPath* hyperlink_path() const;
 
  private:
   std::string path_;
-  std::string display_;
+  std::optional<std::string> display_;  // only when a separator changes the path
   mutable std::optional<std::optional<HyperlinkPath>> hyperlink_;
 };
 

@@ -11,6 +11,7 @@
 
 #include "rx/nfa.h"
 #include "rx/nfa_sparse_set.h"
+#include "rx/prefilter/byte_set.h"
 #include "rx/prefilter/literal_searcher.h"
 #include "rx/regex.h"
 
@@ -34,6 +35,7 @@ class LazyDfa {
     std::vector<uint8_t> state_start;  // the unanchored start state
     std::vector<StateId> lists;
     std::unordered_map<std::string, uint32_t> index;
+    std::unordered_map<uint64_t, uint32_t> decoded;  // see decoded_step
     uint32_t starts[2][64] = {};  // [anchored][context bits] -> tagged id, 0 when unknown
     size_t memory = 0;
     size_t clears = 0;
@@ -43,6 +45,10 @@ class LazyDfa {
     std::vector<StateId> stack, resolved, next;
     std::string key;
     bool unicode_blocked = false, unicode_hit = false;
+    // The unanchored start state when few bytes leave it, and those bytes.
+    uint32_t accel_state = 0xFFFFFFFF;
+    bool accel_tried = false;
+    prefilter::ByteSet accel;
   };
 
   // `tag_starts`: searches will pass a prefilter, to be run whenever the unanchored start
@@ -63,11 +69,17 @@ class LazyDfa {
   uint8_t context(int byte) const;
   uint32_t start_state(Cache& cache, bool anchored, uint8_t bits) const;
   // Computes the transition of state `from` (untagged id) on `byte` (-1: the edge).
-  uint32_t compute(Cache& cache, uint32_t from, int byte, uint32_t cls) const;
+  // `word_before`/`word_after` (when not -1) give the Unicode word sides of the boundary,
+  // decoded from the haystack; such a transition is not stored in the table.
+  uint32_t compute(Cache& cache, uint32_t from, int byte, uint32_t cls, int word_before = -1,
+                   int word_after = -1) const;
+  uint32_t decoded_step(Cache& cache, uint32_t from, std::string_view hay, size_t at, int byte, uint32_t cls) const;
+  static uint32_t unicode_looks(bool word_before, bool word_after);
   uint32_t intern(Cache& cache, uint8_t bits, bool match, const std::vector<StateId>& list) const;
   void closure(Cache& cache, StateId sid, uint32_t satisfied, std::vector<StateId>& out) const;
   uint32_t satisfied_looks(uint8_t before, uint8_t after) const;
   void clear_cache(Cache& cache) const;
+  void try_accelerate(Cache& cache, uint32_t start) const;
   bool cache_full(const Cache& cache) const { return cache.memory > limit_; }
 
   const Nfa* nfa_;
@@ -78,6 +90,7 @@ class LazyDfa {
   uint32_t edge_class_ = 0;
   bool unicode_word_ = false;
   bool tag_starts_ = false;
+  uint8_t class_rep_[257] = {};  // a byte of each class
 };
 
 }  // namespace rx

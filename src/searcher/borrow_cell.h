@@ -16,7 +16,7 @@ class BorrowCell {
   class Exclusive {
    public:
     explicit Exclusive(BorrowCell& c) : cell_(&c) {
-      VLK_ASSERT(c.state_ == 0, "already borrowed: BorrowMutError");
+      VLK_ASSERT(c.state_ == 0, "buffer already borrowed");
       c.state_ = -1;
     }
     Exclusive(Exclusive&& o) noexcept : cell_(std::exchange(o.cell_, nullptr)) {}
@@ -35,7 +35,7 @@ class BorrowCell {
   class Shared {
    public:
     explicit Shared(const BorrowCell& c) : cell_(&c) {
-      VLK_ASSERT(c.state_ >= 0, "already mutably borrowed: BorrowError");
+      VLK_ASSERT(c.state_ >= 0, "buffer already borrowed exclusively");
       c.state_++;
     }
     Shared(Shared&& o) noexcept : cell_(std::exchange(o.cell_, nullptr)) {}

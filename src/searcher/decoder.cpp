@@ -303,6 +303,9 @@ base::Result<SingleByteTable> build_table(TextEncoding enc) {
                                    (static_cast<uint32_t>(out[3]) << 24));
   }
   ::iconv_close(*cd);
+  // Where the web's tables are newer than iconv's.
+  if (id == EncodingId::XMacCyrillic) t.cp[0xFF] = 0x20AC;
+  if (id == EncodingId::Windows1255) t.cp[0xCA] = 0x05BA;
   return t;
 }
 
@@ -328,11 +331,11 @@ base::Result<const SingleByteTable*> single_byte_table(TextEncoding enc) {
 base::Result<IconvDecoder> IconvDecoder::open(TextEncoding enc) {
   auto cd = open_iconv(enc, "UTF-8");
   if (!cd) return std::unexpected(cd.error());
-  return IconvDecoder(*cd);
+  return IconvDecoder(*cd, enc.id());
 }
 
 IconvDecoder::IconvDecoder(IconvDecoder&& o) noexcept
-    : cd_(std::exchange(o.cd_, nullptr)), held_len_(std::exchange(o.held_len_, 0)) {
+    : cd_(std::exchange(o.cd_, nullptr)), id_(o.id_), held_len_(std::exchange(o.held_len_, 0)) {
   std::memcpy(held_, o.held_, sizeof held_);
 }
 
@@ -340,6 +343,7 @@ IconvDecoder& IconvDecoder::operator=(IconvDecoder&& o) noexcept {
   if (this != &o) {
     if (cd_) ::iconv_close(static_cast<iconv_t>(cd_));
     cd_ = std::exchange(o.cd_, nullptr);
+    id_ = o.id_;
     held_len_ = std::exchange(o.held_len_, 0);
     std::memcpy(held_, o.held_, sizeof held_);
   }
@@ -354,10 +358,19 @@ namespace {
 
 enum class Stop { Done, Full, Incomplete };
 
+// The single bytes the web's decoders accept where iconv's do not: 0x80 is the euro sign
+// in gb18030 and stands for itself in Shift_JIS.
+const char* web_single_byte(EncodingId id, unsigned char b) {
+  if (b != 0x80) return nullptr;
+  if (id == EncodingId::Gbk || id == EncodingId::Gb18030) return "\xE2\x82\xAC";
+  if (id == EncodingId::ShiftJis) return "\xC2\x80";
+  return nullptr;
+}
+
 // Converts as much as fits; a byte iconv rejects becomes U+FFFD and decoding resumes at
 // the next byte, which is how the web's decoders treat a bad lead byte.
-Stop run_iconv(iconv_t cd, const unsigned char* in, std::size_t len, std::size_t& consumed,
-               char* out, std::size_t room, std::size_t& w) {
+Stop run_iconv(iconv_t cd, EncodingId id, const unsigned char* in, std::size_t len,
+               std::size_t& consumed, char* out, std::size_t room, std::size_t& w) {
   auto* ip = const_cast<char*>(reinterpret_cast<const char*>(in));
   std::size_t inleft = len;
   char* op = out + w;
@@ -370,9 +383,11 @@ Stop run_iconv(iconv_t cd, const unsigned char* in, std::size_t len, std::size_t
         stop = Stop::Full;
         break;
       }
-      std::memcpy(op, "\xEF\xBF\xBD", 3);
-      op += 3;
-      outleft -= 3;
+      const char* alt = web_single_byte(id, static_cast<unsigned char>(*ip));
+      const std::size_t n = alt ? std::strlen(alt) : 3;
+      std::memcpy(op, alt ? alt : "\xEF\xBF\xBD", n);
+      op += n;
+      outleft -= n;
       ip++;
       inleft--;
     } else if (errno == EINVAL) {
@@ -400,7 +415,7 @@ DecodeResult IconvDecoder::decode(std::span<const unsigned char> in, std::span<c
     std::memcpy(tmp, held_, held_len_);
     std::memcpy(tmp + held_len_, in.data(), k);
     std::size_t consumed = 0;
-    Stop stop = run_iconv(cd, tmp, held_len_ + k, consumed, out.data(), out.size(), w);
+    Stop stop = run_iconv(cd, id_, tmp, held_len_ + k, consumed, out.data(), out.size(), w);
     if (consumed < held_len_) {
       if (stop == Stop::Incomplete && k == in.size()) {
         // Still cut: keep everything for the next input.
@@ -429,7 +444,7 @@ DecodeResult IconvDecoder::decode(std::span<const unsigned char> in, std::span<c
   }
   if (read < in.size()) {
     std::size_t consumed = 0;
-    Stop stop = run_iconv(cd, in.data() + read, in.size() - read, consumed, out.data(),
+    Stop stop = run_iconv(cd, id_, in.data() + read, in.size() - read, consumed, out.data(),
                           out.size(), w);
     read += consumed;
     if (stop == Stop::Incomplete) {

@@ -79,9 +79,9 @@ class IconvDecoder {
   std::size_t finish(std::span<char> out);
 
  private:
-  explicit IconvDecoder(void* cd) : cd_(cd) {}
-  std::size_t convert_held(std::span<char> out, std::size_t& w);
+  IconvDecoder(void* cd, EncodingId id) : cd_(cd), id_(id) {}
   void* cd_ = nullptr;
+  EncodingId id_;
   // The start of a character cut by the end of the last input: iconv needs it whole.
   unsigned char held_[8];
   std::size_t held_len_ = 0;

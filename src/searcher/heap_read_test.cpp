@@ -133,3 +133,21 @@ TEST(HeapReadDeathTest, RequiresMultiLine) {
 
 }  // namespace
 }  // namespace quenn_searcher
+
+namespace quenn_searcher {
+namespace {
+
+TEST(BorrowCellDeathTest, ConflictingBorrowsAreFatal) {
+  BorrowCell<int> cell(1);
+  {
+    auto shared1 = cell.borrow();
+    auto shared2 = cell.borrow();
+    EXPECT_FALSE(cell.is_free());
+    EXPECT_DEATH((void)cell.borrow_mut(), "buffer already borrowed");
+  }
+  auto excl = cell.borrow_mut();
+  EXPECT_DEATH((void)cell.borrow(), "buffer already borrowed exclusively");
+}
+
+}  // namespace
+}  // namespace quenn_searcher

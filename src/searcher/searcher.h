@@ -119,7 +119,8 @@ class Searcher {
   // The file at `path`; an open error is returned before the sink hears of it.
   template <quenn_matcher::Matcher M, SearchSink S>
   base::Result<void> search_path(const M& matcher, std::string_view path, S& sink);
-  // An open file, read from its start; `path` serves the log lines only.
+  // An open file: mapped whole, or read from its current position (the start, after a
+  // fresh open); `path` serves the log lines only.
   template <quenn_matcher::Matcher M, SearchSink S>
   base::Result<void> search_file(const M& matcher, int fd, std::optional<std::string_view> path,
                                  S& sink);

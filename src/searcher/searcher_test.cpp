@@ -4,7 +4,11 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <cerrno>
+#include <fstream>
+#include <thread>
 #include <string>
 #include <vector>
 
@@ -152,6 +156,63 @@ TEST(SearcherCheck, OpenErrorComesBackAsItIs) {
   EXPECT_TRUE(sink.events.empty());
   EXPECT_TRUE(log.lines().empty());
   EXPECT_TRUE(s.buffers_free());
+}
+
+TEST(SearcherCheck, FilesWithoutALengthAreReadUnderTheMapPolicy) {
+  // /proc reports size 0 and has content; a FIFO has no length at all.
+  Searcher s = SearcherBuilder().mmap(MmapPolicy::Try).build();
+  RecordingSink sink;
+  ASSERT_TRUE(s.search_path(SubstringMatcher::plain("Name:"), "/proc/self/status", sink));
+  ASSERT_EQ(sink.events.size(), 3u);
+  EXPECT_EQ(sink.events[1].rfind("match 1@0 \"Name:", 0), 0u) << sink.events[1];
+
+  TempDir dir;
+  std::string fifo = dir.path() + "/fifo";
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  std::thread writer([&] { std::ofstream(fifo) << "one\ntwo\n"; });
+  RecordingSink from_fifo;
+  auto r = s.search_path(SubstringMatcher::plain("two"), fifo, from_fifo);
+  writer.join();
+  ASSERT_TRUE(r.has_value());
+  EXPECT_EQ(from_fifo.events, (std::vector<std::string>{"start", R"(match 2@4 "two\n")", "end - 8"}));
+}
+
+// A reader that yields `ok` bytes of lines and then fails.
+class BrokenReader {
+ public:
+  explicit BrokenReader(std::size_t ok) : left_(ok) {}
+  base::Result<std::size_t> read(std::span<char> buf) {
+    if (left_ == 0) return std::unexpected(base::Error::io(EIO));
+    std::size_t n = std::min(left_, buf.size());
+    for (std::size_t i = 0; i < n; i++) buf[i] = i % 10 == 9 ? '\n' : 'a';
+    left_ -= n;
+    return n;
+  }
+
+ private:
+  std::size_t left_;
+};
+
+TEST(SearcherCheck, ReadErrorsEndTheSearchWithoutItsEndEvent) {
+  for (bool multi : {false, true}) {
+    for (std::size_t ok : {std::size_t{0}, std::size_t{5}, std::size_t{200000}}) {
+      Searcher s = SearcherBuilder().multi_line(multi).build();
+      RecordingSink sink;
+      BrokenReader rdr(ok);
+      auto r = s.search_reader(SubstringMatcher::plain("a"), rdr, sink);
+      ASSERT_FALSE(r.has_value());
+      EXPECT_EQ(r.error().io_errno(), EIO);
+      // The heap read fails before the search starts; the roll buffer after it.
+      if (multi) {
+        EXPECT_TRUE(sink.events.empty());
+      } else {
+        ASSERT_FALSE(sink.events.empty());
+        EXPECT_EQ(sink.events.front(), "start");
+      }
+      for (const std::string& e : sink.events) EXPECT_NE(e.rfind("end", 0), 0u) << e;
+      EXPECT_TRUE(s.buffers_free());
+    }
+  }
 }
 
 // The trace lines of one search, "target: message" with the short target names.

@@ -2,6 +2,8 @@
 // malformed input, legacy encodings, and independence from how reads are cut.
 #include "searcher/transcoding_reader.h"
 
+#include "base/utf8.h"
+
 #include <gtest/gtest.h>
 
 #include <cerrno>
@@ -110,6 +112,8 @@ std::vector<Case> cases() {
       {"iso-8859-2", "iso-8859-2", true, "\xA1\xB1", "\xC4\x84\xC4\x85"},
       {"windows-1253 hole", "windows-1253", true, "\xAA" "a", kFffd + "a"},
       {"KOI8-U", "koi8-u", true, "\xC1\xAE", "\xD0\xB0\xD1\x9E"},
+      {"x-mac-cyrillic euro and ghe", "x-mac-ukrainian", true, "\xFF\xA2", "\xE2\x82\xAC\xD2\x90"},
+      {"windows-1255 holam haser", "windows-1255", true, "\xCA", "\xD6\xBA"},
       {"x-user-defined", "x-user-defined", true, "a\x80\xFF", "a\xEF\x9E\x80\xEF\x9F\xBF"},
       {"Shift_JIS", "shift_jis", true, "\x82\xA0\x88\x9F" "a", "\xE3\x81\x82\xE4\xBA\x9C" "a"},
       {"Shift_JIS bad trail byte", "shift_jis", true, "\x82\x20" "b", kFffd + " b"},
@@ -118,6 +122,8 @@ std::vector<Case> cases() {
       {"ISO-2022-JP", "iso-2022-jp", true, "\x1B$B$\"\x1B(Bx", "\xE3\x81\x82x"},
       {"GBK", "gbk", true, "\xC4\xE3\xBA\xC3", "\xE4\xBD\xA0\xE5\xA5\xBD"},
       {"gb18030 four bytes", "gb18030", true, "\x81\x30\x81\x30", "\xC2\x80"},
+      {"gbk 0x80 is the euro sign", "gbk", true, "\x80" "a", "\xE2\x82\xAC" "a"},
+      {"Shift_JIS 0x80 stands for itself", "sjis", true, "\x80\xA0", "\xC2\x80" + kFffd},
       {"Big5", "big5", true, "\xA4\xA4", "\xE4\xB8\xAD"},
       {"EUC-KR", "euc-kr", true, "\xB0\xA1", "\xEA\xB0\x80"},
   };
@@ -155,6 +161,52 @@ TEST(TranscodingReader, LongInputsCrossTheDecodeBuffer) {
   }
   EXPECT_EQ(read_all(settings_for(std::nullopt), ChunkReader(be, 5000), 65536), want_be);
   EXPECT_EQ(read_all(settings_for("sjis"), ChunkReader(sjis, 4097), 1000), want_sjis);
+}
+
+TEST(TranscodingReader, Utf8AgreesWithTheLossyConversionOnRandomBytes) {
+  // Bytes weighted towards lead and continuation bytes, so that every kind of malformed
+  // sequence occurs; the forced decoder must replace exactly as the lossy conversion.
+  const unsigned char alphabet[] = {'a',  '\n', 0x80, 0x8F, 0x9F, 0xA0, 0xBF, 0xC0, 0xC2,
+                                    0xDF, 0xE0, 0xE1, 0xED, 0xEF, 0xF0, 0xF1, 0xF4, 0xF5,
+                                    0xFF, 0xBB, 0xBD};
+  uint32_t x = 12345;
+  for (int round = 0; round < 300; round++) {
+    std::string input = "x";  // no leading byte-order mark to drop
+    for (int i = 0; i < 200; i++) {
+      x = x * 1103515245u + 12345u;
+      input.push_back(static_cast<char>(alphabet[(x >> 16) % std::size(alphabet)]));
+    }
+    const std::string want = base::utf8_lossy(input);
+    EXPECT_EQ(read_all(settings_for("utf-8"), ChunkReader(input, 1 + round % 5), 4096), want) << round;
+    EXPECT_EQ(read_all(settings_for("utf-8"), ChunkReader(input, 4096), 1 + round % 3), want) << round;
+  }
+}
+
+TEST(TranscodingReader, EveryEncodingGivesValidUtf8WhateverTheCuts) {
+  // Random bytes in every encoding: the output is valid UTF-8 and the same however the
+  // source and the caller cut the reads (a seam inside a multi-byte character of a legacy
+  // encoding included).
+  const char* labels[] = {"utf-8",      "utf-16le",  "utf-16be",    "ibm866",   "iso-8859-2",
+                          "iso-8859-8-i", "koi8-u",  "macintosh",   "windows-874", "windows-1252",
+                          "windows-1258", "x-mac-cyrillic", "gbk",  "gb18030",  "big5",
+                          "euc-jp",     "iso-2022-jp", "shift_jis", "euc-kr",   "x-user-defined"};
+  uint32_t x = 777;
+  for (const char* label : labels) {
+    for (int round = 0; round < 20; round++) {
+      std::string input;
+      for (int i = 0; i < 300; i++) {
+        x = x * 1103515245u + 12345u;
+        // Mostly high bytes, some ASCII and escape bytes for the stateful encoding.
+        unsigned b = (x >> 16) & 0xFF;
+        if (b % 11 == 0) b = "\x1B$B(J\n"[b % 7];
+        input.push_back(static_cast<char>(b));
+      }
+      const std::string whole = read_all(settings_for(label), ChunkReader(input, 1 << 20), 4096);
+      EXPECT_TRUE(base::is_valid_utf8(whole)) << label << " " << round;
+      EXPECT_EQ(read_all(settings_for(label), ChunkReader(input, 1 + round % 3), 1 + round % 2), whole)
+          << label << " " << round;
+    }
+  }
 }
 
 TEST(TranscodingReader, PassesThroughWithoutTouchingTheDecodeBuffer) {

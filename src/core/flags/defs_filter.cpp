@@ -24,11 +24,12 @@ struct Binary {
   static constexpr std::string_view doc = R"(
 Search files that look binary instead of skipping them.
 .sp
-By default, a file found while walking a directory is treated as binary as
-soon as a \fBNUL\fP byte is seen in it, and its search stops there: such
-files are effectively skipped. With this flag the search goes on; once a
-match was printed and binary data is seen, velkin prints a warning instead
-of further matches, so that binary data does not reach the terminal.
+By default, the search of a file found while walking a directory stops at
+the first \fBNUL\fP byte, so such files are effectively skipped. With this
+flag they are searched like files named on the command line: a \fBNUL\fP byte
+is read as a line terminator, and once binary data was seen, the next match
+is reported by a notice that the binary file matches instead of by its
+line, so that binary data does not reach the terminal.
 .sp
 Files named on the command line, and standard input, are always searched this
 way, with or without this flag.

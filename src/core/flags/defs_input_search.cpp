@@ -137,7 +137,7 @@ don't need preprocessing. For example, given the following shell script,
 .sp
 .EX
     #!/bin/sh
-    pdftotext "$1" -
+    pdftotext "$1" \-
 .EE
 .sp
 then it is possible to use \fB\-\-pre\fP \fIpre-pdftotext\fP
@@ -286,11 +286,12 @@ via the \flag-negate{encoding} flag.
     if (text == "auto") {
       a.encoding = EncodingSetting{};
     } else if (text == "none") {
-      a.encoding = EncodingSetting{EncodingSetting::Kind::Disabled, {}};
+      a.encoding = EncodingSetting{};
+      a.encoding.kind = EncodingSetting::Kind::Disabled;
     } else {
-      // TODO(searcher-inputs): look the label up with TextEncoding::from_label and fail
-      // with its UnknownEncoding error.
-      a.encoding = EncodingSetting{EncodingSetting::Kind::Named, std::string(text)};
+      auto encoding = quenn_searcher::TextEncoding::from_label(text);
+      if (!encoding) return std::unexpected(base::Error::msg(encoding.error().display()));
+      a.encoding = EncodingSetting{EncodingSetting::Kind::Named, *encoding};
     }
     return {};
   }

@@ -177,9 +177,9 @@ of \fBpath\fP, \fBline\fP, \fBcolumn\fP, \fBmatch\fP or \fBhighlight\fP (the
 non-matching parts of a matching line). \fIATTRIBUTE\fP is \fBfg\fP, \fBbg\fP
 or \fBstyle\fP. The value of \fBfg\fP and \fBbg\fP is a colour: one of
 \fBblack\fP, \fBblue\fP, \fBgreen\fP, \fBred\fP, \fBcyan\fP, \fBmagenta\fP,
-\fByellow\fP and \fBwhite\fP, an ANSI 256-colour number such as \fB0x10\fP or
-\fB16\fP, or an RGB triple such as \fB0,128,255\fP. The value of \fBstyle\fP
-is one of \fBbold\fP, \fBnobold\fP, \fBintense\fP, \fBnointense\fP,
+\fByellow\fP and \fBwhite\fP, an ANSI 256-colour number such as
+\fB0x10\fP or \fB16\fP, or an RGB triple such as \fB0,128,255\fP. The value of
+\fBstyle\fP is one of \fBbold\fP, \fBnobold\fP, \fBintense\fP, \fBnointense\fP,
 \fBunderline\fP, \fBnounderline\fP, \fBitalic\fP and \fBnoitalic\fP.
 .sp
 The rule \fITYPE\fP:none clears every colour and style of \fITYPE\fP, which
@@ -194,9 +194,9 @@ The defaults are cyan paths, green line numbers and bold red matches.
 )";
   static base::Result<void> apply(const FlagValue& v, LowLevelArgs& a) {
     VLK_FLAG_TRY(text, flag_value_to_text(v));
-    // TODO(printer): parse with ColorSpecRule::parse and keep the rule, so that a bad rule
-    // fails here with its message.
-    a.colors.push_back(std::string(text));
+    auto rule = quenn_printer::ColorSpecRule::parse(text);
+    if (!rule) return std::unexpected(base::Error::msg(rule.error().message()));
+    a.colors.push_back(*rule);
     return {};
   }
 };
@@ -344,9 +344,10 @@ struct HostnameBin {
   static constexpr std::string_view brief = "Run a program to get this system's hostname.";
   static constexpr std::string_view doc = R"(
 A program that prints this system's host name, for the \fB{host}\fP variable
-of \flag{hyperlink-format}. It is run once, without arguments, and the first
-thing it prints, trimmed of white space, is the host name. When the program
-fails or prints nothing, the host name that the system reports is used.
+of \flag{hyperlink-format}. It is run once, without arguments, and its
+output, trimmed of white space at both ends, is the host name. When the
+program cannot be run, fails or prints nothing, the host name that the system
+reports is used.
 .sp
 The program is only run when a hyperlink format is set. An empty value
 removes an earlier one.
@@ -358,17 +359,23 @@ removes an earlier one.
   }
 };
 
-// The hyperlink alias names in listing order.
-// TODO(printer): take them from the hyperlink alias table (sorted_hyperlink_alias_names).
-constexpr std::string_view kHyperlinkAliases[] = {"default", "none", "file", "grep+", "kitty", "macvim",
-                                                 "textmate", "vscode", "vscode-insiders", "vscodium"};
+// The alias names in listing order, computed once.
+std::span<const std::string_view> sorted_hyperlink_alias_names() {
+  static const std::vector<std::string_view> names = [] {
+    std::vector<std::string_view> out;
+    for (const auto& alias : quenn_printer::sort_aliases_by_priority(quenn_printer::hyperlink_aliases()))
+      out.push_back(alias.name);
+    return out;
+  }();
+  return names;
+}
 
 struct HyperlinkFormat {
   static constexpr int index = 35;
   static constexpr std::string_view debug_name = "HyperlinkFormat", long_name = "hyperlink-format";
   static constexpr std::string_view value_name = "FORMAT";
   static constexpr HC category = HC::Output;
-  static constexpr std::span<const std::string_view> choices() { return kHyperlinkAliases; }
+  static std::span<const std::string_view> choices() { return sorted_hyperlink_alias_names(); }
   static constexpr std::string_view brief = "Set the format of hyperlinks.";
   static std::string_view description() {
     static const std::string text = [] {
@@ -377,10 +384,11 @@ Set the format of the terminal hyperlinks that velkin writes around file
 paths, so that clicking a path opens the file. A format is a template or the
 name of one of the built-in formats:
 )";
-      for (std::size_t i = 0; i < std::size(kHyperlinkAliases); i++) {
+      auto names = sorted_hyperlink_alias_names();
+      for (std::size_t i = 0; i < names.size(); i++) {
         s += "\\fB";
-        s += kHyperlinkAliases[i];
-        s += i + 1 < std::size(kHyperlinkAliases) ? "\\fP, " : "\\fP.";
+        s += names[i];
+        s += i + 1 < names.size() ? "\\fP, " : "\\fP.";
       }
       s += R"(
 .sp
@@ -405,9 +413,9 @@ format \fBnone\fP, or an empty value, turns them off, which is the default.
   }
   static base::Result<void> apply(const FlagValue& v, LowLevelArgs& a) {
     VLK_FLAG_TRY(text, flag_value_to_text(v));
-    // TODO(printer): parse with HyperlinkTemplate::parse (aliases resolved there) and fail
-    // with context_invalid_hyperlink_format over its error.
-    a.hyperlink_format = std::string(text);
+    auto format = quenn_printer::HyperlinkTemplate::parse(text);
+    if (!format) return std::unexpected(context_invalid_hyperlink_format(base::Error::msg(format.error().message())));
+    a.hyperlink_format = std::move(*format);
     return {};
   }
 };

@@ -92,6 +92,24 @@ base::Result<std::vector<std::string>> collect_patterns(LowLevelArgs& low, const
   return list.take();
 }
 
+base::Result<ignore::TypeMatcher> build_types(const std::vector<TypeRule>& rules) {
+  ignore::TypeMatcherBuilder b;
+  b.add_default_types();
+  for (const TypeRule& rule : rules) {
+    switch (rule.kind) {
+      case TypeRule::Kind::Clear: b.clear(rule.value); break;
+      case TypeRule::Kind::Add:
+        if (auto e = b.add_definition(rule.value)) return std::unexpected(fail(e->display()));
+        break;
+      case TypeRule::Kind::Select: b.select(rule.value); break;
+      case TypeRule::Kind::Negate: b.negate(rule.value); break;
+    }
+  }
+  auto m = b.build();
+  if (!m) return std::unexpected(fail(m.error().display()));
+  return std::move(*m);
+}
+
 bool is_directory(const std::string& path) {
   auto info = platform::stat_path(path);
   return info && info->is_dir();
@@ -164,42 +182,47 @@ base::Result<HighLevelArgs> HighLevelArgs::from_low_level(LowLevelArgs low, cons
   }
 
   // Binary detection.
+  using quenn_searcher::BinaryDetection;
   if (low.binary == BinarySetting::TreatAsText || low.null_data) {
     h.explicit_binary_detection = BinaryDetection::none();
     h.walked_binary_detection = BinaryDetection::none();
   } else {
-    h.explicit_binary_detection = BinaryDetection::convert('\0');
+    h.explicit_binary_detection = BinaryDetection::convert(0);
     h.walked_binary_detection =
-        low.binary == BinarySetting::SearchBinary ? BinaryDetection::convert('\0') : BinaryDetection::quit('\0');
+        low.binary == BinarySetting::SearchBinary ? BinaryDetection::convert(0) : BinaryDetection::quit(0);
   }
 
-  h.color_rules = {"path:fg:cyan", "line:fg:green", "match:fg:red", "match:style:bold"};
-  for (auto& rule : low.colors) h.color_rules.push_back(std::move(rule));
+  h.color_specs = quenn_printer::OutputColors::merge(low.colors);
 
   // Hyperlinks: the host is only looked up when a format needs it.
-  auto hyper = std::make_shared<HyperlinkConfig>();
+  auto hyper = std::make_shared<quenn_printer::HyperlinkSettings>();
   hyper->format = std::move(low.hyperlink_format);
-  if (!hyper->format.empty() && hyper->format != "none") {
-    hyper->host = host_name_for_hyperlinks(low.hostname_bin, env.platform_hostname);
-    if (hyper->host) VLK_DEBUG(kTarget, "found hostname for hyperlink configuration: ", *hyper->host);
+  if (!hyper->format.empty()) {
+    hyper->context.host = host_name_for_hyperlinks(low.hostname_bin, env.platform_hostname);
+    if (hyper->context.host) VLK_DEBUG(kTarget, "found hostname for hyperlink configuration: ", *hyper->context.host);
   }
-  VLK_DEBUG(kTarget, "hyperlink format: ", base::debug_bytes(hyper->format));
+  VLK_DEBUG(kTarget, "hyperlink format: ", base::debug_bytes(hyper->format.display()));
   h.hyperlink_settings = std::move(hyper);
 
-  h.stats = low.mode.kind == RunMode::Kind::Search && (low.mode.output == OutputMode::JSON || low.stats);
+  if (low.mode.kind == RunMode::Kind::Search && (low.mode.output == OutputMode::JSON || low.stats))
+    h.stats = quenn_printer::SearchStats();
 
-  h.type_rules = std::move(low.type_rules);
-  h.globs = std::move(low.globs);
-  h.iglobs = std::move(low.iglobs);
-  h.pre_globs = std::move(low.pre_globs);
-  h.glob_case_insensitive = low.glob_case_insensitive;
+  auto types = build_types(low.type_rules);
+  if (!types) return std::unexpected(std::move(types.error()));
+  h.types = std::move(*types);
+  auto overrides = ignore::OverrideMatcher::build(h.cwd, low.globs, low.iglobs, low.glob_case_insensitive);
+  if (!overrides) return std::unexpected(fail(overrides.error().display()));
+  h.overrides = std::move(*overrides);
+  auto pre_globs = ignore::OverrideMatcher::build(h.cwd, low.pre_globs, {}, false);
+  if (!pre_globs) return std::unexpected(fail(pre_globs.error().display()));
+  h.pre_globs = std::move(*pre_globs);
 
   // Display defaults.
   h.color = low.color == ColorSetting::Auto && !h.stdout_is_terminal ? ColorSetting::Never : low.color;
   h.column = low.column.value_or(low.vimgrep);
   h.heading = low.heading ? (*low.heading && !low.vimgrep) : (h.stdout_is_terminal && !low.vimgrep);
   if (low.null) h.path_terminator = '\0';
-  h.quit_early = low.quiet && !h.stats;
+  h.quit_early = low.quiet && !h.stats.has_value();
 
   if (low.sort || h.is_one_file) {
     h.threads = 1;
@@ -235,6 +258,7 @@ base::Result<HighLevelArgs> HighLevelArgs::from_low_level(LowLevelArgs low, cons
     }
   }
 
+  using quenn_searcher::MmapPolicy;
   switch (low.mmap) {
     case MmapSetting::Never: h.mmap = MmapPolicy::Never; break;
     case MmapSetting::Always: h.mmap = MmapPolicy::Try; break;
@@ -298,6 +322,15 @@ base::Result<HighLevelArgs> HighLevelArgs::from_low_level(LowLevelArgs low, cons
 bool HighLevelArgs::can_match() const {
   if (patterns.empty() && !invert_match) return false;
   return !(max_count && *max_count == 0);
+}
+
+quenn_printer::PathPrinterConfig make_path_printer(const HighLevelArgs& args) {
+  quenn_printer::PathPrinterConfig c;
+  c.colors = args.color_specs;
+  c.hyperlink = args.hyperlink_settings;
+  if (args.path_separator) c.path_separator = static_cast<uint8_t>(*args.path_separator);
+  c.terminator = args.path_terminator ? static_cast<uint8_t>(*args.path_terminator) : uint8_t{'\n'};
+  return c;
 }
 
 quenn_cli::StdoutWriter make_stdout_writer(const HighLevelArgs& args) {

@@ -13,28 +13,16 @@
 #include "base/error.h"
 #include "cli/stdout_writer.h"
 #include "core/flags/lowargs.h"
+#include "ignore/overrides.h"
+#include "ignore/types.h"
+#include "printer/color.h"
+#include "printer/hyperlink.h"
+#include "printer/path.h"
+#include "printer/stats.h"
+#include "searcher/binary_detection.h"
+#include "searcher/mmap.h"
 
 namespace vlk::flags {
-
-// TODO(searcher-core): the searcher's BinaryDetection once it exists.
-struct BinaryDetection {
-  enum class Kind : uint8_t { None, Convert, Quit };
-  Kind kind = Kind::None;
-  char byte = 0;
-  static BinaryDetection none() { return {}; }
-  static BinaryDetection convert(char b) { return {Kind::Convert, b}; }
-  static BinaryDetection quit(char b) { return {Kind::Quit, b}; }
-  friend bool operator==(const BinaryDetection&, const BinaryDetection&) = default;
-};
-
-// TODO(searcher-inputs): the searcher's MmapPolicy once it exists.
-enum class MmapPolicy : uint8_t { Try, Never };
-
-// TODO(printer): HyperlinkSettings (a parsed HyperlinkTemplate and a HyperlinkContext).
-struct HyperlinkConfig {
-  std::string format;               // as given; empty: no hyperlinks
-  std::optional<std::string> host;  // for {host}
-};
 
 // What from_low_level asks of the environment; tests substitute their own.
 struct HiArgsEnv {
@@ -79,18 +67,14 @@ struct HighLevelArgs {
   std::vector<std::string> paths;     // "-" is standard input
   bool has_implicit_path = false;
   bool is_one_file = false;
-  BinaryDetection explicit_binary_detection;
-  BinaryDetection walked_binary_detection;
-  // TODO(printer): OutputColors merged from these rules: the four defaults, then the
-  // user's, in order.
-  std::vector<std::string> color_rules;
-  std::shared_ptr<const HyperlinkConfig> hyperlink_settings;
-  // TODO(printer): a zeroed SearchStats when present.
-  bool stats = false;
-  // TODO(walk): TypeMatcher and OverrideMatchers built from these, rooted at cwd.
-  std::vector<TypeRule> type_rules;
-  std::vector<std::string> globs, iglobs, pre_globs;
-  bool glob_case_insensitive = false;
+  quenn_searcher::BinaryDetection explicit_binary_detection;
+  quenn_searcher::BinaryDetection walked_binary_detection;
+  quenn_printer::OutputColors color_specs;
+  quenn_printer::SharedHyperlinkSettings hyperlink_settings = quenn_printer::no_hyperlinks();
+  std::optional<quenn_printer::SearchStats> stats;  // present when statistics are gathered
+  ignore::TypeMatcher types;
+  ignore::OverrideMatcher overrides;  // --glob and --iglob
+  ignore::OverrideMatcher pre_globs;  // --pre-glob
   ColorSetting color = ColorSetting::Auto;
   bool column = false;
   bool heading = false;
@@ -100,7 +84,7 @@ struct HighLevelArgs {
   bool with_filename = false;
   std::optional<std::string> file_separator;
   bool line_number = false;
-  MmapPolicy mmap = MmapPolicy::Never;
+  quenn_searcher::MmapPolicy mmap = quenn_searcher::MmapPolicy::Never;
 
   static base::Result<HighLevelArgs> from_low_level(LowLevelArgs low);
   static base::Result<HighLevelArgs> from_low_level(LowLevelArgs low, const HiArgsEnv& env);
@@ -111,6 +95,9 @@ struct HighLevelArgs {
 
 // The standard-output writer of the sequential search and the listing modes.
 quenn_cli::StdoutWriter make_stdout_writer(const HighLevelArgs& args);
+
+// The settings of the file listing's path printer.
+quenn_printer::PathPrinterConfig make_path_printer(const HighLevelArgs& args);
 
 // The host name for hyperlinks: the output of `hostname_bin` when given and usable,
 // else the platform's.

@@ -202,9 +202,10 @@ TEST_F(HiArgs, DisplayDefaults) {
 }
 
 TEST_F(HiArgs, StatsQuitEarlyAndFileSeparator) {
-  EXPECT_TRUE(ok({"--json", "x"}).stats);
-  EXPECT_TRUE(ok({"--stats", "x"}).stats);
-  EXPECT_FALSE(ok({"--stats", "--files"}).stats);
+  EXPECT_TRUE(ok({"--json", "x"}).stats.has_value());
+  EXPECT_TRUE(ok({"--stats", "x"}).stats.has_value());
+  EXPECT_FALSE(ok({"--stats", "--files"}).stats.has_value());
+  EXPECT_FALSE(ok({"x"}).stats.has_value());
   EXPECT_TRUE(ok({"-q", "x"}).quit_early);
   EXPECT_FALSE(ok({"-q", "--stats", "x"}).quit_early);
 
@@ -228,7 +229,8 @@ TEST_F(HiArgs, StatsQuitEarlyAndFileSeparator) {
 }
 
 TEST_F(HiArgs, BinaryDetectionAndMmap) {
-  using BD = BinaryDetection;
+  using BD = quenn_searcher::BinaryDetection;
+  using quenn_searcher::MmapPolicy;
   struct Case {
     Strings args;
     BD explicit_, walked;
@@ -257,8 +259,12 @@ TEST_F(HiArgs, BinaryDetectionAndMmap) {
 }
 
 TEST_F(HiArgs, ColorRulesAndHyperlinkHost) {
-  EXPECT_EQ(ok({"--colors", "match:none", "x"}).color_rules,
-            (Strings{"path:fg:cyan", "line:fg:green", "match:fg:red", "match:style:bold", "match:none"}));
+  quenn_printer::OutputColors colors = ok({"--colors", "match:none", "--colors", "line:style:underline", "x"}).color_specs;
+  EXPECT_TRUE(colors.match.is_empty());
+  EXPECT_EQ(colors.path.fg, base::ColorValue::of(base::NamedColor::Cyan));
+  EXPECT_EQ(colors.line.fg, base::ColorValue::of(base::NamedColor::Green));
+  EXPECT_TRUE(colors.line.underline);
+  EXPECT_TRUE(ok({"x"}).color_specs.match.bold);
   std::string marker = dir_ + "/ran";
   std::string good = file("host-good", "#!/bin/sh\ntouch '" + marker + "'\necho '  myhost '\n", 0755);
   std::string blank = file("host-blank", "#!/bin/sh\necho '   '\n", 0755);
@@ -277,12 +283,45 @@ TEST_F(HiArgs, ColorRulesAndHyperlinkHost) {
   };
   for (const auto& c : cases) {
     HighLevelArgs h = ok(c.args);
-    EXPECT_EQ(h.hyperlink_settings->host, c.host) << testing::PrintToString(c.args);
+    EXPECT_EQ(h.hyperlink_settings->context.host, c.host) << testing::PrintToString(c.args);
     if (&c == &cases[4]) {
       EXPECT_NE(access(marker.c_str(), F_OK), 0) << "the host-name program ran";
     }
   }
-  EXPECT_EQ(ok({"--hyperlink-format", "vscode", "x"}).hyperlink_settings->format, "vscode");
+  EXPECT_EQ(ok({"--hyperlink-format", "vscode", "x"}).hyperlink_settings->format.display(),
+            "vscode://file{path}:{line}:{column}");
+  unlink(marker.c_str());
+  EXPECT_TRUE(ok({"--hyperlink-format", "none", "--hostname-bin", good, "x"}).hyperlink_settings->format.empty());
+  EXPECT_NE(access(marker.c_str(), F_OK), 0) << "the host-name program ran";
+}
+
+TEST_F(HiArgs, TypesAndGlobs) {
+  EXPECT_EQ(err({"--type-add", "web", "x"}), "invalid definition (format is type:glob, e.g., html:*.html)");
+  EXPECT_EQ(err({"-t", "nope", "x"}), "unrecognized file type: nope");
+  EXPECT_EQ(err({"--type-clear", "rust", "-t", "rust", "x"}), "unrecognized file type: rust");
+  EXPECT_EQ(err({"-g", "a[", "x"}).substr(0, 20), "error parsing glob '");
+  EXPECT_EQ(err({"--pre-glob", "a[", "x"}).substr(0, 20), "error parsing glob '");
+  HighLevelArgs h = ok({"--type-add", "web:*.html", "-t", "web", "--iglob", "*.RS", "-g", "*.TXT", "x"});
+  EXPECT_TRUE(h.types.matched("a.html", false).is_whitelist());
+  EXPECT_TRUE(h.types.matched("a.css", false).is_ignore());
+  EXPECT_TRUE(h.overrides.matched("/work/main.rs", false).is_whitelist());
+  EXPECT_FALSE(h.overrides.matched("/work/notes.txt", false).is_whitelist());
+  h = ok({"-g", "*.TXT", "--glob-case-insensitive", "x"});
+  EXPECT_TRUE(h.overrides.matched("/work/notes.txt", false).is_whitelist());
+  EXPECT_TRUE(ok({"x"}).overrides.is_empty());
+  EXPECT_TRUE(ok({"x"}).pre_globs.is_empty());
+  EXPECT_FALSE(ok({"x"}).types.has_selections());
+  EXPECT_FALSE(ok({"--pre-glob", "*.pdf", "x"}).pre_globs.is_empty());
+}
+
+TEST_F(HiArgs, PathPrinterSettings) {
+  auto c = make_path_printer(ok({"--files", "-0", "--path-separator", "\\\\"}));
+  EXPECT_EQ(c.terminator, 0);
+  EXPECT_EQ(c.path_separator, uint8_t{'\\'});
+  c = make_path_printer(ok({"--files"}));
+  EXPECT_EQ(c.terminator, uint8_t{'\n'});
+  EXPECT_FALSE(c.path_separator.has_value());
+  EXPECT_TRUE(c.hyperlink->format.empty());
 }
 
 TEST_F(HiArgs, StdoutWriterForm) {

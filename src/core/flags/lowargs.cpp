@@ -67,6 +67,31 @@ std::string opt(const std::optional<T>& v) {
   else return base::str_cat(*v);
 }
 
+// A colour rule written back in the rule language, e.g. "match:fg:0x10".
+std::string rule_text(const quenn_printer::ColorSpecRule& r) {
+  using quenn_printer::SpecType;
+  static constexpr const char* kOut[] = {"path", "line", "column", "match", "highlight"};
+  static constexpr const char* kNamed[] = {"black", "red", "green", "yellow", "blue", "magenta", "cyan", "white"};
+  static constexpr const char* kStyle[] = {"bold",      "nobold",      "intense", "nointense",
+                                           "underline", "nounderline", "italic",  "noitalic"};
+  std::string out = kOut[static_cast<int>(r.out)];
+  switch (r.spec) {
+    case SpecType::None: return out + ":none";
+    case SpecType::Style: return out + ":style:" + kStyle[static_cast<int>(r.style)];
+    case SpecType::Fg: out += ":fg:"; break;
+    case SpecType::Bg: out += ":bg:"; break;
+  }
+  switch (r.color.kind) {
+    case base::ColorValue::Kind::Named: out += kNamed[static_cast<int>(r.color.named)]; break;
+    case base::ColorValue::Kind::Ansi256: base::str_append(out, static_cast<unsigned>(r.color.index)); break;
+    case base::ColorValue::Kind::Rgb:
+      base::str_append(out, static_cast<unsigned>(r.color.r), ",", static_cast<unsigned>(r.color.g), ",",
+                       static_cast<unsigned>(r.color.b));
+      break;
+  }
+  return out;
+}
+
 std::string list(const std::vector<std::string>& v) {
   std::string out = "[";
   for (std::size_t i = 0; i < v.size(); i++) {
@@ -128,8 +153,12 @@ std::string LowLevelArgs::debug() const {
   line("field_context_separator", base::debug_bytes(field_context_separator));
   line("field_match_separator", base::debug_bytes(field_match_separator));
   line("path_separator", opt(path_separator));
-  line("colors", list(colors));
-  line("hyperlink_format", base::debug_bytes(hyperlink_format));
+  {
+    std::vector<std::string> rules;
+    for (const auto& r : colors) rules.push_back(rule_text(r));
+    line("colors", list(rules));
+  }
+  line("hyperlink_format", base::debug_bytes(hyperlink_format.display()));
   line("hostname_bin", opt(hostname_bin));
   line("pre", opt(pre));
   line("pre_globs", list(pre_globs));
@@ -147,7 +176,9 @@ std::string LowLevelArgs::debug() const {
   line("replace", opt(replace));
   switch (encoding.kind) {
     case EncodingSetting::Kind::Auto: line("encoding", "Auto"); break;
-    case EncodingSetting::Kind::Named: line("encoding", "Named(" + base::debug_bytes(encoding.label) + ")"); break;
+    case EncodingSetting::Kind::Named:
+      line("encoding", "Named(" + base::debug_bytes(encoding.encoding.name()) + ")");
+      break;
     case EncodingSetting::Kind::Disabled: line("encoding", "Disabled"); break;
   }
   line("engine", kEngine[idx(engine)]);

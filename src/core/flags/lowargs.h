@@ -10,6 +10,9 @@
 
 #include "base/error.h"
 #include "core/flags/flag.h"
+#include "printer/color.h"
+#include "printer/hyperlink.h"
+#include "searcher/encoding.h"
 
 namespace vlk::flags {
 
@@ -63,12 +66,10 @@ struct ContextSetting {
   friend bool operator==(const ContextSetting&, const ContextSetting&) = default;
 };
 
-// TODO(searcher-inputs): Named should carry the searcher's TextEncoding once its label
-// lookup exists; until then the label is kept as given.
 struct EncodingSetting {
   enum class Kind : uint8_t { Auto, Named, Disabled };
   Kind kind = Kind::Auto;
-  std::string label;  // for Named
+  quenn_searcher::TextEncoding encoding = quenn_searcher::TextEncoding::utf8();  // for Named
 };
 
 enum class BinarySetting : uint8_t { Auto, SearchBinary, TreatAsText };
@@ -96,10 +97,8 @@ struct LowLevelArgs {
   std::string field_context_separator = "-";
   std::string field_match_separator = ":";
   std::optional<char> path_separator;
-  // TODO(printer): parsed colour rules and hyperlink template once those types exist;
-  // for now the texts are kept as given.
-  std::vector<std::string> colors;
-  std::string hyperlink_format;  // empty: no hyperlinks
+  std::vector<quenn_printer::ColorSpecRule> colors;
+  quenn_printer::HyperlinkTemplate hyperlink_format;  // empty: no hyperlinks
   std::optional<std::string> hostname_bin;
   std::optional<std::string> pre;
   std::vector<std::string> pre_globs;

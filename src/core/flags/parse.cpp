@@ -4,6 +4,7 @@
 #include "base/cmdline_tokenizer.h"
 #include "base/fatal.h"
 #include "base/str_cat.h"
+#include "base/utf8.h"
 #include "core/flags/flag_table.h"
 #include "core/flags/suggest.h"
 
@@ -66,7 +67,7 @@ base::Result<void> parse_into(std::vector<std::string> args, LowLevelArgs& out) 
           continue;
         }
         if (ev.text.size() == 1 && static_cast<unsigned char>(ev.text[0]) < 0x80) found = parser.lookup(ev.text);
-        if (!found) return std::unexpected(base::Error::msg("unrecognized flag -" + ev.text));
+        if (!found) return std::unexpected(base::Error::msg("unrecognized flag -" + base::utf8_lossy(ev.text)));
         break;
       case Kind::Long:
         if (ev.text == "help") {
@@ -79,7 +80,7 @@ base::Result<void> parse_into(std::vector<std::string> args, LowLevelArgs& out) 
         }
         found = parser.lookup(ev.text);
         if (!found) {
-          std::string msg = "unrecognized flag --" + ev.text;
+          std::string msg = "unrecognized flag --" + base::utf8_lossy(ev.text);
           if (auto s = suggest_similar_flags(ev.text)) msg += "\n\n" + *s;
           return std::unexpected(base::Error::msg(std::move(msg)));
         }

@@ -85,9 +85,19 @@ AhoCorasick::AhoCorasick(const std::vector<std::string>& literals) {
       }
     }
   }
-  for (auto& t : trans_) t *= nc;
   has_out_.resize(n);
-  for (size_t s = 0; s < n; ++s) has_out_[s] = out_len_[s] != 0;
+  for (size_t st = 0; st < n; ++st) has_out_[st] = out_len_[st] != 0;
+  // Rows padded to a power of two; an entry is the next row's offset, tagged in bit 0 when
+  // that state has an output, so the scan loop tests one bit per byte.
+  shift_ = 1;
+  while ((1u << shift_) < nc) ++shift_;
+  std::vector<uint32_t> table(n << shift_, 0);
+  for (size_t st = 0; st < n; ++st)
+    for (uint32_t c = 0; c < nc; ++c) {
+      uint32_t t = trans_[st * nc + c];
+      table[(st << shift_) + c] = (t << shift_) | (has_out_[t] ? 1u : 0u);
+    }
+  trans_ = std::move(table);
 
   bool first[256] = {};
   int distinct = 0;
@@ -105,12 +115,11 @@ size_t AhoCorasick::heap_bytes() const {
 }
 
 std::optional<LiteralMatch> AhoCorasick::find_anchored(const uint8_t* hay, size_t at, size_t to) const {
-  const uint32_t nc = classes_;
   std::optional<LiteralMatch> best;
   if (empty_index_) best = LiteralMatch{at, at, *empty_index_};
   uint32_t s = 0;  // state number
   for (size_t p = at; p < to; ++p) {
-    uint32_t t = trans_[size_t{s} * nc + class_of_[hay[p]]] / nc;
+    uint32_t t = trans_[(size_t{s} << shift_) + class_of_[hay[p]]] >> shift_;
     if (depth_[t] != depth_[s] + 1) break;
     s = t;
     if (out_len_[s] == depth_[s] && (!best || out_idx_[s] < best->index))
@@ -122,10 +131,10 @@ std::optional<LiteralMatch> AhoCorasick::find_anchored(const uint8_t* hay, size_
 std::optional<LiteralMatch> AhoCorasick::find(const uint8_t* hay, size_t from, size_t to) const {
   if (from > to) return std::nullopt;
   if (empty_index_) return find_anchored(hay, from, to);
-  const uint32_t nc = classes_;
   const uint32_t* trans = trans_.data();
   const uint8_t* cls = class_of_;
-  uint32_t s = 0;  // premultiplied
+  const uint32_t shift = shift_;
+  uint32_t s = 0;  // tagged row offset
   size_t pos = from;
   while (true) {
     if (s == 0 && first_count_ != 0) {
@@ -135,19 +144,28 @@ std::optional<LiteralMatch> AhoCorasick::find(const uint8_t* hay, size_t from, s
       else r = find_byte3(hay + pos, n, first_bytes_[0], first_bytes_[1], first_bytes_[2]);
       pos += r;
     }
-    while (pos < to) {
-      s = trans[s + cls[hay[pos++]]];
-      if (has_out_[s / nc] || (s == 0 && first_count_ != 0)) break;
+    if (first_count_ != 0) {
+      while (pos < to) {
+        s = trans[s + cls[hay[pos++]]];
+        if ((s & 1) || s == 0) break;
+      }
+    } else {
+      while (pos < to) {
+        s = trans[s + cls[hay[pos++]]];
+        if (s & 1) break;
+      }
     }
-    if (pos >= to && !has_out_[s / nc]) return std::nullopt;
-    if (has_out_[s / nc]) break;
+    if (s & 1) break;
+    if (pos >= to) return std::nullopt;
   }
   // An output: settle which occurrence starting at or before it wins.
-  uint32_t st = s / nc;
+  uint32_t st = s >> shift;
   LiteralMatch best{pos - out_len_[st], pos, out_idx_[st]};
+  s &= ~1u;
   while (pos < to) {
     s = trans[s + cls[hay[pos++]]];
-    st = s / nc;
+    st = s >> shift;
+    s &= ~1u;
     if (pos - depth_[st] > best.start) break;
     if (out_len_[st]) {
       size_t ms = pos - out_len_[st];

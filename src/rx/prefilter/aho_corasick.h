@@ -29,8 +29,9 @@ class AhoCorasick {
 
  private:
   uint32_t classes_ = 1;
+  uint32_t shift_ = 1;
   uint8_t class_of_[256] = {};
-  std::vector<uint32_t> trans_;     // state * classes_ + class -> next state (premultiplied)
+  std::vector<uint32_t> trans_;     // (state << shift_) + class -> tagged next row
   std::vector<uint32_t> depth_;     // by state number
   std::vector<uint32_t> out_len_;   // longest literal ending here (0 when none)
   std::vector<uint32_t> out_idx_;   // its index

@@ -49,7 +49,7 @@ LiteralSearcher::LiteralSearcher(const std::vector<std::string>& literals, const
   ac_ = AhoCorasick(literals);
   if (Teddy::usable(literals)) {
     kind_ = Kind::Teddy;
-    teddy_ = Teddy(literals);
+    teddy_ = Teddy(literals, ranks);
   }
 }
 

@@ -6,6 +6,7 @@
 #include <random>
 
 #include "rx/prefilter/byte_search.h"
+#include "rx/prefilter/byte_set.h"
 
 namespace rx::prefilter {
 namespace {
@@ -81,7 +82,11 @@ TEST(LiteralSearcher, RandomAgainstReference) {
     }
     std::string hay(rng() % 200, ' ');
     for (auto& ch : hay) ch = alphabet[rng() % alphabet.size()];
-    LiteralSearcher s(lits);
+    // Uneven ranks move the vector searcher's fingerprint inside the literals.
+    ByteRanks ranks = flat_ranks();
+    if (round % 2)
+      for (auto& r : ranks) r = static_cast<uint8_t>(rng());
+    LiteralSearcher s(lits, ranks);
     size_t from = hay.empty() ? 0 : rng() % hay.size();
     size_t to = from + (hay.size() - from) / 2 + rng() % (hay.size() - from + 1) / 2;
     ASSERT_EQ(s.find(hay, from, to), reference(lits, hay, from, to)) << round;
@@ -114,7 +119,7 @@ TEST(ByteSearch, FindCountReplaceAgainstLoops) {
   std::mt19937 rng(3);
   for (int round = 0; round < 200; ++round) {
     std::vector<uint8_t> buf(rng() % 700);
-    for (auto& b : buf) b = static_cast<uint8_t>(rng() % 8);
+    for (auto& b : buf) b = static_cast<uint8_t>(rng() % 8 + (rng() % 5 == 0 ? 0x80 : 0));
     size_t off = buf.empty() ? 0 : rng() % (buf.size() / 4 + 1);
     const uint8_t* p = buf.data() + off;
     size_t n = buf.size() - off;
@@ -124,11 +129,15 @@ TEST(ByteSearch, FindCountReplaceAgainstLoops) {
       return n;
     };
     EXPECT_EQ(find_byte(p, n, 5), naive([](uint8_t b) { return b == 5; }));
+    EXPECT_EQ(find_byte(p, n, 0x84), naive([](uint8_t b) { return b == 0x84; }));
     EXPECT_EQ(find_byte2(p, n, 5, 6), naive([](uint8_t b) { return b == 5 || b == 6; }));
     EXPECT_EQ(find_byte3(p, n, 5, 6, 7), naive([](uint8_t b) { return b == 5 || b == 6 || b == 7; }));
     size_t count = 0;
     for (size_t i = 0; i < n; ++i) count += p[i] == 3;
     EXPECT_EQ(count_byte(p, n, 3), count);
+    ByteSet set;
+    for (uint8_t b : {uint8_t{4}, uint8_t{7}, uint8_t{0x85}}) set.insert(b);
+    EXPECT_EQ(set.find(p, n), naive([](uint8_t b) { return b == 4 || b == 7 || b == 0x85; }));
     std::vector<uint8_t> want(p, p + n), got(p, p + n);
     for (auto& b : want)
       if (b == 2) b = 9;

@@ -1,0 +1,115 @@
+// The file listing (--files), sequential and parallel, and the type listing.
+#include <algorithm>
+#include <atomic>
+#include <thread>
+#include <vector>
+
+#include "base/fatal.h"
+#include "base/messages.h"
+#include "core/channel.h"
+#include "core/flags/make_walk_builder.h"
+#include "core/haystack.h"
+#include "core/modes.h"
+#include "core/sort.h"
+#include "ignore/walk_parallel.h"
+#include "printer/path.h"
+
+namespace vlk {
+
+base::Result<bool> list_files_sequential(const flags::HighLevelArgs& args) {
+  const HaystackBuilder haystacks(args.has_implicit_path);
+  ignore::Walker walker = flags::make_walk_builder(args, walk_ignore_notice).build();
+  auto next_walked = [&]() -> std::optional<Haystack> {
+    while (auto r = walker.next()) {
+      if (auto h = haystacks.build_from_walk_result(std::move(*r))) return h;
+    }
+    return std::nullopt;
+  };
+  std::vector<Haystack> sorted;
+  const bool collected = sort_collects(args.sort);
+  if (collected) sorted = collect_sorted(next_walked, *args.sort);
+  std::size_t sorted_next = 0;
+  auto next = [&]() -> std::optional<Haystack> {
+    if (!collected) return next_walked();
+    if (sorted_next == sorted.size()) return std::nullopt;
+    return std::move(sorted[sorted_next++]);
+  };
+
+  quenn_printer::PathPrinter<quenn_cli::StdoutWriter> printer(flags::make_path_printer(args),
+                                                              flags::make_stdout_writer(args));
+  auto first = next();
+  if (!first) return false;
+  if (args.quit_early) return true;
+  for (auto h = std::move(first); h; h = next()) {
+    if (auto r = printer.write(h->path()); !r) {
+      if (r.error().is_broken_pipe()) break;
+      return std::unexpected(std::move(r.error()));
+    }
+  }
+  return true;
+}
+
+base::Result<bool> list_files_parallel(const flags::HighLevelArgs& args) {
+  const HaystackBuilder haystacks(args.has_implicit_path);
+  quenn_printer::PathPrinter<quenn_cli::StdoutWriter> printer(flags::make_path_printer(args),
+                                                              flags::make_stdout_writer(args));
+  auto [sender, receiver] = Channel<Haystack>::make();
+  std::atomic<bool> matched{false};
+
+  std::optional<base::Error> print_error;
+  std::thread print_thread;
+  try {
+    print_thread = std::thread([&printer, &print_error, rx = std::move(receiver)]() mutable {
+      while (auto h = rx.recv()) {
+        if (auto r = printer.write(h->path()); !r) {
+          print_error = std::move(r.error());
+          rx.close();
+          return;
+        }
+      }
+      // Paths still in the block buffer go out before the thread ends, so a write error
+      // there is seen too.
+      if (auto r = printer.writer().flush(); !r) print_error = std::move(r.error());
+    });
+  } catch (const std::system_error&) {
+    base::fatal("failed to spawn thread");
+  }
+
+  ignore::ParallelWalker walker = flags::make_walk_builder(args, walk_ignore_notice).build_parallel();
+  const Channel<Haystack>::Sender& main_sender = sender;
+  walker.run([&]() -> std::unique_ptr<ignore::EntryVisitor> {
+    return ignore::make_visitor([&, tx = Channel<Haystack>::Sender(main_sender)](ignore::WalkResult r) mutable {
+      auto h = haystacks.build_from_walk_result(std::move(r));
+      if (!h) return ignore::WalkControl::Continue;
+      matched.store(true);
+      if (args.quit_early) return ignore::WalkControl::Quit;
+      if (!tx.send(std::move(*h))) return ignore::WalkControl::Quit;
+      return ignore::WalkControl::Continue;
+    });
+  });
+  sender.reset();
+  print_thread.join();
+  if (print_error && !print_error->is_broken_pipe()) return std::unexpected(std::move(*print_error));
+  return matched.load();
+}
+
+base::Result<uint8_t> list_types(const flags::HighLevelArgs& args) {
+  auto out = flags::make_stdout_writer(args);
+  std::vector<const ignore::FileTypeDef*> defs;
+  for (const auto& d : args.types.definitions()) defs.push_back(&d);
+  std::stable_sort(defs.begin(), defs.end(), [](auto* a, auto* b) { return a->name < b->name; });
+  for (const auto* d : defs) {
+    std::string line = d->name;
+    line += ": ";
+    for (std::size_t i = 0; i < d->globs.size(); ++i) {
+      if (i) line += ", ";
+      line += d->globs[i];
+    }
+    line += '\n';
+    if (auto r = out.write(line); !r) return std::unexpected(std::move(r.error()));
+  }
+  if (auto r = out.flush(); !r) return std::unexpected(std::move(r.error()));
+  return defs.empty() ? 1 : 0;
+}
+
+}  // namespace vlk

@@ -1,0 +1,54 @@
+// The per-input search routines: one sink for the display path, one search of a path or
+// a reader, and the outcome read back. The engine and printer kinds are chosen by one
+// variant dispatch per haystack; inside an arm every call is direct.
+#pragma once
+
+#include <string_view>
+#include <type_traits>
+#include <variant>
+
+#include "base/error.h"
+#include "core/engine_matcher.h"
+#include "core/flags/make_printer.h"
+#include "core/search_outcome.h"
+#include "searcher/searcher.h"
+
+namespace vlk {
+
+namespace detail {
+
+template <class Sink>
+SearchOutcome outcome_from(const Sink& sink) {
+  return SearchOutcome{sink.has_match(), sink.stats()};
+}
+
+}  // namespace detail
+
+// Searches the file at `path` with one matcher (not a variant).
+template <class M, class W>
+base::Result<SearchOutcome> search_path(const M& matcher, quenn_searcher::Searcher& searcher,
+                                        flags::OutputPrinter<W>& printer, std::string_view path) {
+  return std::visit(
+      [&](auto& p) -> base::Result<SearchOutcome> {
+        auto sink = p.sink_for_path(matcher, path);
+        if (auto r = searcher.search_path(matcher, path, sink); !r) return std::unexpected(std::move(r.error()));
+        return detail::outcome_from(sink);
+      },
+      printer);
+}
+
+// Searches what `reader` yields; `path` only labels the output.
+template <class W, class R>
+base::Result<SearchOutcome> search_reader(const EngineMatcher& engine, quenn_searcher::Searcher& searcher,
+                                          flags::OutputPrinter<W>& printer, std::string_view path, R& reader) {
+  return std::visit(
+      [&](const auto& matcher, auto& p) -> base::Result<SearchOutcome> {
+        auto sink = p.sink_for_path(matcher, path);
+        if (auto r = searcher.search_reader(matcher, reader, sink); !r)
+          return std::unexpected(std::move(r.error()));
+        return detail::outcome_from(sink);
+      },
+      engine, printer);
+}
+
+}  // namespace vlk

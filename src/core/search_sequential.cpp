@@ -1,0 +1,80 @@
+// The search on one thread: walk, optional sort, one runner writing to standard output.
+#include <vector>
+
+#include "base/messages.h"
+#include "core/engine_matcher.h"
+#include "core/flags/make_printer.h"
+#include "core/flags/make_searcher.h"
+#include "core/flags/make_walk_builder.h"
+#include "core/haystack.h"
+#include "core/modes.h"
+#include "core/search_runner.h"
+#include "core/sort.h"
+#include "core/stats_report.h"
+
+namespace vlk {
+
+void walk_ignore_notice(const std::string& text) { base::ignore_notice(text); }
+
+base::ColorChoice color_choice(const flags::HighLevelArgs& args) {
+  switch (args.color) {
+    case flags::ColorSetting::Never: return base::ColorChoice::Never;
+    case flags::ColorSetting::Auto: return base::ColorChoice::Auto;
+    case flags::ColorSetting::Always: return base::ColorChoice::Always;
+    case flags::ColorSetting::Ansi: return base::ColorChoice::AlwaysAnsi;
+  }
+  return base::ColorChoice::Never;
+}
+
+base::Result<bool> search_sequential(const flags::HighLevelArgs& args, flags::OutputMode mode) {
+  const auto started = quenn_printer::MonotonicClock::now();
+  const HaystackBuilder haystacks(args.has_implicit_path);
+  ignore::Walker walker = flags::make_walk_builder(args, walk_ignore_notice).build();
+  auto next_walked = [&]() -> std::optional<Haystack> {
+    while (auto r = walker.next()) {
+      if (auto h = haystacks.build_from_walk_result(std::move(*r))) return h;
+    }
+    return std::nullopt;
+  };
+  // With a sort other than the walker's own, the whole walk runs here.
+  std::vector<Haystack> sorted;
+  const bool collected = sort_collects(args.sort);
+  if (collected) sorted = collect_sorted(next_walked, *args.sort);
+  std::size_t sorted_next = 0;
+  auto next = [&]() -> std::optional<Haystack> {
+    if (!collected) return next_walked();
+    if (sorted_next == sorted.size()) return std::nullopt;
+    return std::move(sorted[sorted_next++]);
+  };
+
+  std::optional<quenn_printer::SearchStats> stats = args.stats;
+  auto matcher = make_matcher(args);
+  if (!matcher) return std::unexpected(std::move(matcher.error()));
+  auto searcher = flags::make_searcher(args);
+  auto printer = flags::make_printer(args, mode, flags::make_stdout_writer(args));
+  auto runner = make_search_runner(args, std::move(*matcher), std::move(searcher), std::move(printer));
+  if (!runner) return std::unexpected(std::move(runner.error()));
+
+  bool matched = false;
+  bool searched = false;
+  while (auto h = next()) {
+    searched = true;
+    auto outcome = runner->search_haystack(*h);
+    if (!outcome) {
+      if (outcome.error().is_broken_pipe()) break;
+      base::error_notice(std::string(h->path()) + ": " + outcome.error().display());
+      continue;
+    }
+    matched = matched || outcome->has_match;
+    if (stats) {
+      VLK_ASSERT(outcome->stats.has_value(), "a search with statistics on returned none");
+      stats->add(*outcome->stats);
+    }
+    if (matched && args.quit_early) break;
+  }
+  if (args.has_implicit_path && !searched) base::report_nothing_searched();
+  if (stats) (void)print_summary_stats(mode, *stats, started, runner->writer());
+  return matched;
+}
+
+}  // namespace vlk

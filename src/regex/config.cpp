@@ -1,0 +1,162 @@
+// Assembly of the built-in matcher's syntax tree from patterns and settings.
+#include "regex/config.h"
+
+#include <utility>
+#include <vector>
+
+#include "base/log.h"
+#include "regex/smart_case.h"
+#include "regex/tree_checks.h"
+#include "rx/parse.h"
+#include "rx/translate.h"
+
+namespace quenn_regex {
+
+namespace {
+
+constexpr std::string_view kTarget = "quenn_regex::config";
+
+bool holds_meta_character(std::string_view pattern) {
+  // The meta characters are ASCII, so no byte of a multi-byte character can be one.
+  for (char c : pattern) {
+    if (rx::kMetaCharacters.find(c) != std::string_view::npos) return true;
+  }
+  return false;
+}
+
+bool holds_terminator(std::string_view pattern, const quenn_matcher::LineTerminator& lt) {
+  if (lt.is_crlf()) return pattern.find_first_of("\r\n") != std::string_view::npos;
+  return pattern.find(static_cast<char>(lt.byte())) != std::string_view::npos;
+}
+
+rx::Hir literal_tree(std::span<const std::string> patterns) {
+  std::vector<rx::Hir> alts;
+  alts.reserve(patterns.size());
+  for (const std::string& p : patterns) alts.push_back(rx::Hir::literal(p));
+  VLK_DEBUG(kTarget, "assembling HIR from ", patterns.size(), " fixed string literals");
+  return rx::Hir::alternation(std::move(alts));
+}
+
+std::expected<rx::Hir, BuiltinRegexError> pattern_text_tree(std::span<const std::string> patterns,
+                                                            const BuiltinRegexConfig& config) {
+  const std::string text = join_patterns(patterns, config.fixed_strings);
+  rx::ParseOptions popts;
+  popts.nest_limit = config.nest_limit;
+  auto ast = rx::parse(text, popts);
+  if (!ast) return std::unexpected(BuiltinRegexError::regex(ast.error().message()));
+
+  rx::TranslateOptions topts;
+  topts.case_insensitive =
+      config.case_insensitive ||
+      (config.smart_case && SmartCaseScan(*ast).should_be_case_insensitive());
+  topts.multi_line = config.multi_line;
+  topts.dot_matches_new_line = config.dot_matches_new_line;
+  topts.unicode = config.unicode;
+  topts.crlf = config.crlf;
+  // Line feed even when records end in NUL: "^", "$" and "." keep their usual meaning.
+  topts.line_terminator = '\n';
+  topts.utf8 = false;
+  auto tree = rx::translate(*ast, text, topts);
+  if (!tree) return std::unexpected(BuiltinRegexError::regex(tree.error().message()));
+
+  if (config.forbidden_byte) {
+    if (auto ok = check_forbidden_byte(*tree); !ok) return std::unexpected(std::move(ok.error()));
+  }
+  if (config.line_terminator) {
+    const quenn_matcher::LineTerminator& lt = *config.line_terminator;
+    auto stripped = lt.is_crlf() ? strip_terminator(std::move(*tree), '\r')
+                                 : strip_terminator(std::move(*tree), lt.byte());
+    if (stripped && lt.is_crlf()) stripped = strip_terminator(std::move(*stripped), '\n');
+    if (!stripped) return std::unexpected(std::move(stripped.error()));
+    return std::move(*stripped);
+  }
+  return std::move(*tree);
+}
+
+rx::Hir with_boundaries(rx::Hir tree, const BuiltinRegexConfig& config) {
+  using rx::Look;
+  if (config.line_regexp) {
+    Look start = config.crlf ? Look::StartCRLF : Look::StartLF;
+    Look end = config.crlf ? Look::EndCRLF : Look::EndLF;
+    return rx::Hir::concat({rx::Hir::look(start), std::move(tree), rx::Hir::look(end)});
+  }
+  if (config.word_regexp) {
+    // Half assertions, so a match may begin or end with a non-word character: -w @foo
+    // matches in "x @foo y".
+    Look start = config.unicode ? Look::WordStartHalfUnicode : Look::WordStartHalfAscii;
+    Look end = config.unicode ? Look::WordEndHalfUnicode : Look::WordEndHalfAscii;
+    return rx::Hir::concat({rx::Hir::look(start), std::move(tree), rx::Hir::look(end)});
+  }
+  return tree;
+}
+
+}  // namespace
+
+rx::RegexConfig BuiltinRegexConfig::regex_config() const {
+  rx::RegexConfig rc;
+  rc.size_limit = size_limit;
+  rc.dfa_size_limit = dfa_size_limit;
+  return rc;
+}
+
+BuiltinRegexConfig builtin_config_from(const BuiltinMatcherSettings& s) {
+  using Case = BuiltinMatcherSettings::Case;
+  using Boundary = BuiltinMatcherSettings::Boundary;
+  BuiltinRegexConfig c;
+  if (s.regex_size_limit) c.size_limit = *s.regex_size_limit;
+  if (s.dfa_size_limit) c.dfa_size_limit = *s.dfa_size_limit;
+  if (s.multiline) {
+    c.line_terminator.reset();
+  } else if (s.null_data) {
+    c.line_terminator = quenn_matcher::LineTerminator::of_byte(0);
+  } else if (s.crlf) {
+    c.line_terminator = quenn_matcher::LineTerminator::crlf();
+  } else {
+    c.line_terminator = quenn_matcher::LineTerminator::of_byte('\n');
+  }
+  if (s.binary_detection) c.forbidden_byte = 0;
+  c.case_insensitive = s.case_mode == Case::Insensitive;
+  c.smart_case = s.case_mode == Case::Smart;
+  c.multi_line = true;
+  c.dot_matches_new_line = s.multiline && s.multiline_dotall;
+  c.unicode = !s.no_unicode;
+  c.crlf = s.crlf;
+  c.word_regexp = s.boundary == Boundary::Word;
+  c.line_regexp = s.boundary == Boundary::Line;
+  c.fixed_strings = s.fixed_strings;
+  return c;
+}
+
+AssemblyPath choose_assembly_path(std::span<const std::string> patterns,
+                                  const BuiltinRegexConfig& config) {
+  if (patterns.empty()) return AssemblyPath::Literal;
+  if (config.case_insensitive || config.smart_case) return AssemblyPath::PatternText;
+  for (const std::string& p : patterns) {
+    if (!config.fixed_strings && holds_meta_character(p)) return AssemblyPath::PatternText;
+    if (config.line_terminator && holds_terminator(p, *config.line_terminator))
+      return AssemblyPath::PatternText;
+  }
+  return AssemblyPath::Literal;
+}
+
+std::string join_patterns(std::span<const std::string> patterns, bool fixed_strings) {
+  std::string out;
+  for (std::size_t i = 0; i < patterns.size(); ++i) {
+    if (i > 0) out.push_back('|');
+    out.append("(?:");
+    out.append(fixed_strings ? rx::escape(patterns[i]) : patterns[i]);
+    out.push_back(')');
+  }
+  return out;
+}
+
+std::expected<rx::Hir, BuiltinRegexError> assemble_tree(std::span<const std::string> patterns,
+                                                        const BuiltinRegexConfig& config) {
+  if (choose_assembly_path(patterns, config) == AssemblyPath::Literal)
+    return with_boundaries(literal_tree(patterns), config);
+  auto tree = pattern_text_tree(patterns, config);
+  if (!tree) return tree;
+  return with_boundaries(std::move(*tree), config);
+}
+
+}  // namespace quenn_regex

@@ -1,0 +1,64 @@
+// Building BuiltinRegexMatcher: assembly, compilation, never-matching bytes, the fast line
+// regex and the reported line terminator.
+#include "regex/matcher_builder.h"
+
+#include <optional>
+#include <string_view>
+#include <utility>
+
+#include "base/bytes.h"
+#include "base/log.h"
+#include "regex/literal.h"
+#include "regex/tree_checks.h"
+#include "rx/print.h"
+
+namespace quenn_regex {
+
+std::expected<BuiltinRegexMatcher, BuiltinRegexError> BuiltinRegexMatcherBuilder::build(
+    std::span<const std::string> patterns) const {
+  auto tree = assemble_tree(patterns, config_);
+  if (!tree) return std::unexpected(std::move(tree.error()));
+
+  auto regex = rx::Regex::compile(*tree, config_.regex_config());
+  if (!regex) return std::unexpected(size_limit_message(std::move(regex.error())));
+  VLK_TRACE("quenn_regex::matcher", "final regex: ", base::debug_bytes(rx::print(*tree)));
+
+  quenn_matcher::ByteMask never_matching = quenn_matcher::ByteMask::all();
+  collect_never_matching_bytes(*tree, never_matching);
+
+  auto fast = make_fast_line_regex(*tree, *regex, config_.line_terminator);
+  if (!fast) return std::unexpected(std::move(fast.error()));
+
+  // \A and \z hold at the ends of whatever slice is searched; only a line-by-line
+  // search makes them mean the ends of each line.
+  std::optional<quenn_matcher::LineTerminator> reported = config_.line_terminator;
+  if (tree->properties().look_set.contains_anchor_text()) reported.reset();
+
+  return BuiltinRegexMatcher(config_, std::move(*regex), std::move(*fast), never_matching,
+                             reported);
+}
+
+std::string error_text_with_hints(const BuiltinRegexError& error) {
+  std::string text = error.display();
+  if (text.find("the literal") != std::string::npos &&
+      text.find("not allowed") != std::string::npos) {
+    text.append(
+        "\n\nConsider enabling multiline mode with the --multiline flag (or -U for short).\n"
+        "When multiline mode is enabled, new line characters can be matched.");
+  }
+  if (text.find("pattern contains \"\\0\"") != std::string::npos) {
+    text.append(
+        "\n\nConsider enabling text mode with the --text flag (or -a for short). Otherwise,\n"
+        "binary detection is enabled and matching a NUL byte is impossible.");
+  }
+  return text;
+}
+
+base::Result<BuiltinRegexMatcher> build_builtin_matcher(std::span<const std::string> patterns,
+                                                        const BuiltinRegexConfig& config) {
+  auto m = BuiltinRegexMatcherBuilder(config).build(patterns);
+  if (!m) return std::unexpected(base::Error::msg(error_text_with_hints(m.error())));
+  return std::move(*m);
+}
+
+}  // namespace quenn_regex
