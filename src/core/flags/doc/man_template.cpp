@@ -66,7 +66,8 @@ search hang. The most important parts are:
     [abc]      one of a, b or c; [^abc] any other character
     [a\-z]      a range; classes nest and combine with && (intersection),
                \-\- (difference) and ~~ (symmetric difference)
-    [[:alpha:]] an ASCII class (alnum, alpha, digit, space, word, ...)
+    [[:alpha:]]
+               an ASCII class (alnum, alpha, digit, space, word, ...)
     \\d \\s \\w   a digit, white space, a word character (Unicode aware);
                \\D \\S \\W their negations
     \\pL \\p{Greek} \\p{gc=Lu}
@@ -79,8 +80,9 @@ search hang. The most important parts are:
     xy  x|y    concatenation, alternation
     (x) (?P<name>x) (?<name>x) (?:x)
                capturing, named and non-capturing groups
-    ^ $        start and end of a line (with \-U: of a line in multi-line
-               mode), \\A \\z start and end of the input
+    ^ $        start and end of a line
+    \\A \\z      start and end of the input; with \-U that is the
+               whole file, while ^ and $ still match at every line
     \\b \\B      a word boundary, not a word boundary;
                \\b{start} \\b{end} \\< \\> the start or end of a word
     \\x7F \\x{10FFFF} \\t \\n \\r
