@@ -204,6 +204,8 @@ TEST(ZshCompletion, CompletesInZsh) {
   std::string setup = fx.dir.write("setup.zsh", R"(PS1='%% '
 fpath=()" + fx.dir.path() + R"(/fpath $fpath)
 autoload -Uz compinit && compinit -u -D
+# No listing: a long one would stop to ask before it is shown.
+unsetopt auto_list list_beep
 compadd() {
   if [[ ${@[1,(i)(-|--)]} == *-(O|A|D)\ * ]]; then builtin compadd "$@"; return $?; fi
   local -a __hits
@@ -248,17 +250,24 @@ zpty -d vlkc
       {"vlk --colors=ma", {"match"}},
       {"vlk --colors=match:f", {"fg"}},
       {"vlk --hyperlink-format=vsc", {"vscode", "vscode-insiders", "vscodium"}},
+      {"vlk --type-add=src:include:make,ru", {"rust"}},
+      {"vlk --no-hea", {"--no-heading"}},
   };
-  for (const Case& c : cases) {
+  auto complete = [&](const std::string& line) {
     std::string out = fx.dir.path() + "/out";
-    CommandResult r = run_command(fx.env() + "zsh -f '" + driver + "' '" + out + "' '" + setup + "' '" + c.line + "'");
-    EXPECT_EQ(r.status, 0) << c.line << ": " << r.out;
-    std::string got = testing::read_file(out);
+    CommandResult r = run_command(fx.env() + "zsh -f '" + driver + "' '" + out + "' '" + setup + "' '" + line + "'");
+    EXPECT_EQ(r.status, 0) << line << ": " << r.out;
     std::set<std::string> hits;
-    for (const std::string& w : words_of(got))
+    for (const std::string& w : words_of(testing::read_file(out)))
       if (w != "DONE" && w != "END") hits.insert(w);
-    EXPECT_EQ(hits, std::set<std::string>(c.want.begin(), c.want.end())) << c.line << "\n" << got;
-  }
+    return hits;
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(complete(c.line), std::set<std::string>(c.want.begin(), c.want.end())) << c.line;
+  // A bare "--" lists the flags but keeps the negations out of the way.
+  std::set<std::string> all = complete("vlk --");
+  EXPECT_TRUE(all.contains("--heading") && all.contains("--no-ignore")) << all.size();
+  EXPECT_FALSE(all.contains("--no-heading") || all.contains("--ignore"));
 }
 
 TEST(PowerShellCompletion, OneResultPerName) {
