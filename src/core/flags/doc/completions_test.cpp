@@ -111,12 +111,13 @@ TEST(FishCompletion, OneLinePerNameWithTheRightValueCompletion) {
     std::string s = f->short_name() ? std::string("-s ") + *f->short_name() : "";
     EXPECT_EQ(count_of(script, "complete -c vlk " + s + " -l " + std::string(f->long_name()) + " -d '"), 1u)
         << f->long_name();
-    if (auto n = f->negated_name())
+    if (auto n = f->negated_name()) {
       EXPECT_EQ(count_of(script, "complete -c vlk -l " + std::string(*n) + " -n '__vlk_contains_opt " +
                                      std::string(f->long_name()) + " " +
                                      (f->short_name() ? std::string(1, *f->short_name()) : "") + "' -d '"),
                 1u)
           << *n;
+    }
   }
   EXPECT_NE(script.find(" -l pre -d 'Search output of COMMAND for each PATH.' -r -f -a '(__fish_complete_command)'\n"),
             std::string::npos);
@@ -282,8 +283,12 @@ TEST(PowerShellCompletion, OneResultPerName) {
              "', [CompletionResultType]::ParameterName, '" + doc + "')\n";
     };
     EXPECT_EQ(count_of(script, line("--", std::string(f->long_name()))), 1u) << f->long_name();
-    if (auto s = f->short_name()) EXPECT_EQ(count_of(script, line("-", std::string(1, *s))), 1u) << *s;
-    if (auto n = f->negated_name()) EXPECT_EQ(count_of(script, line("--", std::string(*n))), 1u) << *n;
+    if (auto s = f->short_name()) {
+      EXPECT_EQ(count_of(script, line("-", std::string(1, *s))), 1u) << *s;
+    }
+    if (auto n = f->negated_name()) {
+      EXPECT_EQ(count_of(script, line("--", std::string(*n))), 1u) << *n;
+    }
   }
   EXPECT_NE(script.find("'Make ''.'' match line terminators.'"), std::string::npos);
   EXPECT_EQ(count_of(script, "[CompletionResult]::new("), all_names().size());
