@@ -250,6 +250,7 @@ int main(int argc, char** argv) {
       {"three literals -i", "(?i)malloc|calloc|realloc", 0, ""},
       {"100 words", join(w100), 0, ""},
       {"5000 words", join(w5000), 0, ""},
+      {"5000 words -w", "\\b{start-half}(?:" + join(w5000) + ")\\b{end-half}", 0, ""},
       {"\\w+", "\\w+", 0, ""},
       {"[A-Z]{4}[0-9]{3}", "[A-Z]{4}[0-9]{3}", 0, ""},
       {"half-boundary literal", "\\b{start-half}error\\b{end-half}", 0, ""},
@@ -261,10 +262,17 @@ int main(int argc, char** argv) {
   for (const auto& row : rows) {
     if (!filter.empty() && row.name.find(filter) == std::string::npos) continue;
     const std::string& hay = hays[row.haystack];
-    std::vector<Engine> engines = {rx_engine(row.pattern), re2_engine(row.pattern)};
-    // PCRE2 spells the half boundaries with look-around.
-    std::string pcre_pattern = row.pattern;
-    if (row.name == "half-boundary literal") pcre_pattern = "(?<!\\w)error(?!\\w)";
+    // PCRE2 spells the half boundaries with look-around; RE2 has only \\b, the closest.
+    std::string pcre_pattern = row.pattern, re2_pattern = row.pattern;
+    if (row.name == "half-boundary literal") {
+      pcre_pattern = "(?<!\\w)error(?!\\w)";
+      re2_pattern = "\\berror\\b";
+    }
+    if (row.name == "5000 words -w") {
+      pcre_pattern = "(?<!\\w)(?:" + join(w5000) + ")(?!\\w)";
+      re2_pattern = "\\b(?:" + join(w5000) + ")\\b";
+    }
+    std::vector<Engine> engines = {rx_engine(row.pattern), re2_engine(re2_pattern)};
     engines.push_back(pcre2_engine(pcre_pattern));
     if (!row.literal.empty()) engines.push_back(memmem_engine(row.literal));
     for (bool lines : {true, false}) {

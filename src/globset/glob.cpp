@@ -29,6 +29,8 @@ std::vector<char32_t> decode_all(std::string_view text) {
 // Only "/" separates path components here; a backslash in a file name is an ordinary byte.
 bool is_separator(char32_t c) { return c == U'/'; }
 
+constexpr std::size_t kMaxNesting = 200;
+
 class Parser {
  public:
   Parser(std::string_view glob, const GlobOptions& opts)
@@ -51,6 +53,13 @@ class Parser {
           }
           break;
         case U'{':
+          // Translation and matching recurse per level; bound it so no input can
+          // exhaust the stack.
+          if (groups_.size() >= kMaxNesting) {
+            return std::unexpected(Error::regex(
+                std::string(glob_), base::str_cat("alternate groups nested more than ",
+                                                  kMaxNesting, " deep")));
+          }
           groups_.push_back(branches_.size());
           branches_.emplace_back();
           break;

@@ -36,10 +36,10 @@ struct Token {
     Alternates,
   };
   Kind kind = Kind::Literal;
-  char32_t ch = 0;                                // Literal
-  bool negated = false;                           // Class
+  char32_t ch = 0;                                    // Literal
+  bool negated = false;                               // Class
   std::vector<std::pair<char32_t, char32_t>> ranges;  // Class
-  std::vector<Tokens> alternates;                 // Alternates
+  std::vector<Tokens> alternates;                     // Alternates
 
   static Token literal(char32_t c) {
     Token t;

@@ -60,8 +60,10 @@ Classification classify(const Glob& glob) {
     std::string key;
     bool ok = true;
     for (std::size_t i = 1; i < n && ok; ++i) {
-      if (!t[i].is_literal() || t[i].ch == U'/') ok = false;
-      else append_char(key, t[i].ch);
+      if (!t[i].is_literal() || t[i].ch == U'/')
+        ok = false;
+      else
+        append_char(key, t[i].ch);
     }
     if (ok) return {GlobStrategy::BasenameLiteral, key};
   }
@@ -79,8 +81,10 @@ Classification classify(const Glob& glob) {
       std::string key = ".";
       bool ok = true;
       for (std::size_t i = s + 2; i < n && ok; ++i) {
-        if (!t[i].is_literal() || t[i].ch == U'.' || t[i].ch == U'/') ok = false;
-        else append_char(key, t[i].ch);
+        if (!t[i].is_literal() || t[i].ch == U'.' || t[i].ch == U'/')
+          ok = false;
+        else
+          append_char(key, t[i].ch);
       }
       if (ok) return {GlobStrategy::Extension, key};
     }
@@ -94,8 +98,10 @@ Classification classify(const Glob& glob) {
       std::string key;
       bool ok = true;
       for (std::size_t i = 0; i + 1 < n && ok; ++i) {
-        if (!t[i].is_literal()) ok = false;
-        else append_char(key, t[i].ch);
+        if (!t[i].is_literal())
+          ok = false;
+        else
+          append_char(key, t[i].ch);
       }
       if (ok) {
         if (rsuf) key += '/';
@@ -117,12 +123,16 @@ Classification classify(const Glob& glob) {
       }
     }
     if (s < n && is(t[s], Kind::ZeroOrMore)) {
-      if (o.literal_separator) ok = false;
-      else ++s;
+      if (o.literal_separator)
+        ok = false;
+      else
+        ++s;
     }
     for (std::size_t i = s; i < n && ok; ++i) {
-      if (!t[i].is_literal()) ok = false;
-      else append_char(key, t[i].ch);
+      if (!t[i].is_literal())
+        ok = false;
+      else
+        append_char(key, t[i].ch);
     }
     if (ok && !key.empty() && key != "/") {
       Classification c{GlobStrategy::Suffix, key};
@@ -191,10 +201,9 @@ std::expected<GlobSet, Error> GlobSetBuilder::build() const {
   basename_count = d->basename.size();
   ext_count = d->extension.size();
   req_count = d->required.size();
-  VLK_DEBUG(kLog, "built glob set; ", literal_count, " literals, ", basename_count,
-            " basenames, ", ext_count, " extensions, ", prefix_keys.size(), " prefixes, ",
-            suffix_keys.size(), " suffixes, ", req_count, " required extensions, ",
-            regex_texts.size(), " regexes");
+  VLK_DEBUG(kLog, "built glob set; ", literal_count, " literals, ", basename_count, " basenames, ",
+            ext_count, " extensions, ", prefix_keys.size(), " prefixes, ", suffix_keys.size(),
+            " suffixes, ", req_count, " required extensions, ", regex_texts.size(), " regexes");
   d->prefix.searcher = MultiLiteral(std::move(prefix_keys));
   d->suffix.searcher = MultiLiteral(std::move(suffix_keys));
   if (!regex_texts.empty()) {
@@ -236,9 +245,11 @@ bool GlobSet::run(const GlobCandidate& c, Emit&& emit) const {
   if (d.prefix.searcher.size() != 0) {
     std::string_view head = path.substr(0, std::min(path.size(), d.prefix.longest));
     bool stop = false;
-    d.prefix.searcher.for_each_overlapping(head, [&](std::size_t k, std::size_t start, std::size_t) {
-      if (!stop && start == 0) stop = emit(d.prefix.globs[k]);
-    });
+    d.prefix.searcher.for_each_overlapping(head,
+                                           [&](std::size_t k, std::size_t start, std::size_t) {
+                                             if (!stop && start == 0)
+                                               stop = emit(d.prefix.globs[k]);
+                                           });
     if (stop) return true;
   }
   if (!d.required.empty() && !c.extension().empty()) {

@@ -30,7 +30,15 @@ class GlobCandidate {
   std::size_t name_at_ = 0, name_len_ = 0, ext_at_ = 0, ext_len_ = 0;
 };
 
-enum class GlobStrategy { Literal, BasenameLiteral, Extension, Prefix, Suffix, RequiredExtension, Regex };
+enum class GlobStrategy {
+  Literal,
+  BasenameLiteral,
+  Extension,
+  Prefix,
+  Suffix,
+  RequiredExtension,
+  Regex
+};
 
 // The strategy a glob is sorted into and its key (empty for Regex).
 struct Classification {

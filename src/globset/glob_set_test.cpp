@@ -61,16 +61,18 @@ TEST(GlobSet, StrategiesAgreeWithRegex) {
   const GlobOptions sep{.literal_separator = true};
   const GlobOptions ci{.case_insensitive = true};
   std::vector<Glob> globs = {
-      must("foo"),        must("**/foo"),     must("*.rs"),        must("**/*.rs"),
-      must("foo*"),       must("foo/**"),     must("*.tar.gz"),    must("**/foo/bar"),
-      must("foo*.rs"),    must("*"),          must("a?c"),         must("*.rs", sep),
+      must("foo"),           must("**/foo"),    must("*.rs"),     must("**/*.rs"),
+      must("foo*"),          must("foo/**"),    must("*.tar.gz"), must("**/foo/bar"),
+      must("foo*.rs"),       must("*"),         must("a?c"),      must("*.rs", sep),
       must("*.tar.gz", sep), must("foo*", sep), must("*.RS", ci), must("*."),
-      must("src/**/*.c"), must("{a,b}/*.h"),  must("[!x]*.md"),    must("é.txt"),
+      must("src/**/*.c"),    must("{a,b}/*.h"), must("[!x]*.md"), must("é.txt"),
   };
-  const char* paths[] = {"foo", "a/foo", "foo/bar", "x/foo/bar", "foo/bar/baz", "src/lib.rs",
-                         "lib.rs", ".rs", "dir/.rs", "a.tar.gz", "d/a.tar.gz", "fooz.rs",
-                         "foo/x.rs", "abc", "a/bc", "X.Rs", "foo.", "src/a/b/x.c", "a/x.h",
-                         "b/y.h", "c/z.h", "x.md", "y.md", "é.txt", "", "foo\nbar"};
+  const char* paths[] = {"foo",        "a/foo",   "foo/bar",     "x/foo/bar", "foo/bar/baz",
+                         "src/lib.rs", "lib.rs",  ".rs",         "dir/.rs",   "a.tar.gz",
+                         "d/a.tar.gz", "fooz.rs", "foo/x.rs",    "abc",       "a/bc",
+                         "X.Rs",       "foo.",    "src/a/b/x.c", "a/x.h",     "b/y.h",
+                         "c/z.h",      "x.md",    "y.md",        "é.txt",     "",
+                         "foo\nbar"};
   GlobSet set = build(globs);
   for (const char* p : paths) {
     std::vector<std::size_t> want;
@@ -85,17 +87,15 @@ TEST(GlobSet, StrategiesAgreeWithRegex) {
 }
 
 TEST(GlobSet, WhichMatchExamples) {
-  GlobSet set = build({must("*.rs"), must("*.rs"), must("**/foo/bar"), must("*.rs", {.literal_separator = true})});
+  GlobSet set = build(
+      {must("*.rs"), must("*.rs"), must("**/foo/bar"), must("*.rs", {.literal_separator = true})});
   struct Case {
     const char* path;
     std::vector<std::size_t> want;
   } cases[] = {
-      {"src/lib.rs", {0, 1}},
-      {".rs", {0, 1, 3}},
-      {"dir/.rs", {0, 1}},
-      {"foo/bar", {2}},   // reported by two strategies, listed once
-      {"a/foo/bar", {2}},
-      {"a/xfoo/bar", {}},
+      {"src/lib.rs", {0, 1}},    {".rs", {0, 1, 3}},
+      {"dir/.rs", {0, 1}},       {"foo/bar", {2}},  // reported by two strategies, listed once
+      {"a/foo/bar", {2}},        {"a/xfoo/bar", {}},
       {"a\\b\\c.rs", {0, 1, 3}},  // a backslash is part of the name
   };
   for (const Case& c : cases) EXPECT_EQ(set.which_match(c.path), c.want) << c.path;
@@ -124,8 +124,12 @@ TEST(GlobCandidate, Parts) {
     const char* name;
     const char* ext;
   } cases[] = {
-      {"a/b.rs", "b.rs", ".rs"}, {".rs", ".rs", ".rs"}, {"foo.", "foo.", "."},
-      {"a/..", "", ""},          {"", "", ""},          {"a/b", "b", ""},
+      {"a/b.rs", "b.rs", ".rs"},
+      {".rs", ".rs", ".rs"},
+      {"foo.", "foo.", "."},
+      {"a/..", "", ""},
+      {"", "", ""},
+      {"a/b", "b", ""},
       {"x.tar.gz", "x.tar.gz", ".gz"},
   };
   for (const Case& c : cases) {

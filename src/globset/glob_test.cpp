@@ -98,15 +98,31 @@ TEST(ParseGlob, Errors) {
     ErrorKind kind;
     const char* text;
   } cases[] = {
-      {"a}", {}, ErrorKind::UnopenedAlternates,
-       "error parsing glob 'a}': unopened alternate group; missing '{' (maybe escape '}' with '[}]'?)"},
-      {"{a", {}, ErrorKind::UnclosedAlternates,
-       "error parsing glob '{a': unclosed alternate group; missing '}' (maybe escape '{' with '[{]'?)"},
-      {"[z-a]", {}, ErrorKind::InvalidRange, "error parsing glob '[z-a]': invalid range; 'z' > 'a'"},
-      {"[b--]", {}, ErrorKind::InvalidRange, "error parsing glob '[b--]': invalid range; 'b' > '-'"},
-      {"[abc", {}, ErrorKind::UnclosedClass,
+      {"a}",
+       {},
+       ErrorKind::UnopenedAlternates,
+       "error parsing glob 'a}': unopened alternate group; missing '{' (maybe escape '}' with "
+       "'[}]'?)"},
+      {"{a",
+       {},
+       ErrorKind::UnclosedAlternates,
+       "error parsing glob '{a': unclosed alternate group; missing '}' (maybe escape '{' with "
+       "'[{]'?)"},
+      {"[z-a]",
+       {},
+       ErrorKind::InvalidRange,
+       "error parsing glob '[z-a]': invalid range; 'z' > 'a'"},
+      {"[b--]",
+       {},
+       ErrorKind::InvalidRange,
+       "error parsing glob '[b--]': invalid range; 'b' > '-'"},
+      {"[abc",
+       {},
+       ErrorKind::UnclosedClass,
        "error parsing glob '[abc': unclosed character class; missing ']'"},
-      {"[", {}, ErrorKind::UnclosedClass,
+      {"[",
+       {},
+       ErrorKind::UnclosedClass,
        "error parsing glob '[': unclosed character class; missing ']'"},
       {"a\\", esc(), ErrorKind::DanglingEscape, "error parsing glob 'a\\': dangling '\\'"},
   };
@@ -117,6 +133,11 @@ TEST(ParseGlob, Errors) {
     EXPECT_EQ(g.error().display(), c.text);
     EXPECT_EQ(g.error().glob(), std::optional<std::string>(c.glob));
   }
+  std::string deep = std::string(100000, '{') + std::string(100000, '}');
+  auto too_deep = parse_glob(deep, {});
+  ASSERT_FALSE(too_deep.has_value());
+  EXPECT_EQ(too_deep.error().kind(), ErrorKind::Regex);
+  EXPECT_TRUE(parse_glob(std::string(150, '{') + "a" + std::string(150, '}'), {}).has_value());
   EXPECT_EQ(Error(std::nullopt, ErrorKind::UnclosedClass).display(),
             "unclosed character class; missing ']'");
 }
@@ -143,7 +164,8 @@ TEST(GlobToRegex, Texts) {
       {"a?", {.literal_separator = true}, "(?-u)^a[^/]$"},
       {"[é]", {}, "(?-u)^[\\xc3\\xa9]$"},
       {"", {}, "(?-u)^$"},
-      {".+()|\\{\\}^$#&-~\\[\\]", {.backslash_escape = true},
+      {".+()|\\{\\}^$#&-~\\[\\]",
+       {.backslash_escape = true},
        "(?-u)^\\.\\+\\(\\)\\|\\{\\}\\^\\$\\#\\&\\-\\~\\[\\]$"},
   };
   for (const Case& c : cases) {

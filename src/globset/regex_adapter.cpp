@@ -29,6 +29,44 @@ pcre2_match_data* thread_match_data() {
   return md.get();
 }
 
+struct MatchContextDeleter {
+  void operator()(pcre2_match_context* c) const { pcre2_match_context_free(c); }
+};
+
+// Backtracking is cut short early; such haystacks go to the automaton matcher, whose time
+// is linear in the haystack, so that no glob can make matching slow or wrong.
+constexpr uint32_t kBacktrackLimit = 100000;
+
+pcre2_match_context* thread_match_context() {
+  thread_local std::unique_ptr<pcre2_match_context, MatchContextDeleter> ctx([] {
+    pcre2_match_context* c = pcre2_match_context_create(nullptr);
+    pcre2_set_match_limit(c, kBacktrackLimit);
+    return c;
+  }());
+  return ctx.get();
+}
+
+bool is_limit_error(int rc) {
+  return rc == PCRE2_ERROR_MATCHLIMIT || rc == PCRE2_ERROR_DEPTHLIMIT ||
+         rc == PCRE2_ERROR_HEAPLIMIT || rc == PCRE2_ERROR_JIT_STACKLIMIT;
+}
+
+bool automaton_match(const pcre2_code* code, std::string_view haystack) {
+  thread_local std::vector<int> workspace(4096);
+  thread_local std::unique_ptr<pcre2_match_data, MatchDataDeleter> md(
+      pcre2_match_data_create(1, nullptr));
+  for (;;) {
+    int rc = pcre2_dfa_match(code, reinterpret_cast<PCRE2_SPTR>(haystack.data()),
+                             haystack.size(), 0, PCRE2_DFA_SHORTEST, md.get(), nullptr,
+                             workspace.data(), workspace.size());
+    if (rc == PCRE2_ERROR_DFA_WSSIZE && workspace.size() < (1u << 24)) {
+      workspace.resize(workspace.size() * 4);
+      continue;
+    }
+    return rc >= 0;
+  }
+}
+
 std::string error_text(int code) {
   PCRE2_UCHAR buf[256];
   int n = pcre2_get_error_message(code, buf, sizeof buf);
@@ -97,9 +135,8 @@ std::expected<Regex, std::string> Regex::compile(std::string_view pattern) {
   std::string text = to_engine_syntax(pattern);
   int err = 0;
   PCRE2_SIZE offset = 0;
-  pcre2_code* code =
-      pcre2_compile(reinterpret_cast<PCRE2_SPTR>(text.data()), text.size(),
-                    PCRE2_DOTALL | PCRE2_DOLLAR_ENDONLY, &err, &offset, nullptr);
+  pcre2_code* code = pcre2_compile(reinterpret_cast<PCRE2_SPTR>(text.data()), text.size(),
+                                   PCRE2_DOTALL | PCRE2_DOLLAR_ENDONLY, &err, &offset, nullptr);
   if (code == nullptr) return std::unexpected(error_text(err));
   pcre2_jit_compile(code, PCRE2_JIT_COMPLETE);  // without JIT the interpreter serves
   auto impl = std::make_shared<Impl>();
@@ -110,8 +147,9 @@ std::expected<Regex, std::string> Regex::compile(std::string_view pattern) {
 }
 
 bool Regex::is_match(std::string_view haystack) const {
-  int rc = pcre2_match(impl_->code, reinterpret_cast<PCRE2_SPTR>(haystack.data()),
-                       haystack.size(), 0, 0, thread_match_data(), nullptr);
+  int rc = pcre2_match(impl_->code, reinterpret_cast<PCRE2_SPTR>(haystack.data()), haystack.size(),
+                       0, 0, thread_match_data(), thread_match_context());
+  if (is_limit_error(rc)) return automaton_match(impl_->code, haystack);
   return rc >= 0;
 }
 
@@ -119,8 +157,8 @@ std::optional<std::pair<std::size_t, std::size_t>> Regex::find_group(std::string
                                                                      unsigned group) const {
   std::unique_ptr<pcre2_match_data, MatchDataDeleter> md(
       pcre2_match_data_create_from_pattern(impl_->code, nullptr));
-  int rc = pcre2_match(impl_->code, reinterpret_cast<PCRE2_SPTR>(haystack.data()),
-                       haystack.size(), 0, 0, md.get(), nullptr);
+  int rc = pcre2_match(impl_->code, reinterpret_cast<PCRE2_SPTR>(haystack.data()), haystack.size(),
+                       0, 0, md.get(), nullptr);
   if (rc < 0 || group >= pcre2_get_ovector_count(md.get())) return std::nullopt;
   PCRE2_SIZE* ov = pcre2_get_ovector_pointer(md.get());
   if (ov[2 * group] == PCRE2_UNSET) return std::nullopt;

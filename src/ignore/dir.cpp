@@ -4,6 +4,7 @@
 
 #include <stdlib.h>
 
+#include <cerrno>
 #include <mutex>
 
 #include "base/fatal.h"
@@ -27,7 +28,8 @@ std::expected<std::optional<std::string>, IgnoreError> first_line(const std::str
                                                                   bool open_error_is_error) {
   auto fd = platform::open_read(path);
   if (!fd) {
-    if (open_error_is_error) return std::unexpected(IgnoreError::from_base(fd.error()).with_path(path));
+    if (open_error_is_error)
+      return std::unexpected(IgnoreError::from_base(fd.error()).with_path(path));
     return std::optional<std::string>();
   }
   std::string data;
@@ -77,6 +79,7 @@ GitignoreMatcher build_matcher(const std::string& dir, const std::vector<std::st
   GitignoreMatcherBuilder b(dir);
   b.case_insensitive(case_insensitive);
   for (const std::string& f : files) errs.push_unless_io(b.add_file(f));
+  if (b.is_empty()) return GitignoreMatcher();  // the shared empty matcher: no allocation
   auto m = b.build();
   if (!m) {
     errs.push(std::move(m.error()));
@@ -97,7 +100,8 @@ std::string IgnoreMatch::debug() const {
   return {};
 }
 
-std::shared_ptr<Ignore::Node> Ignore::make_child(std::string_view dir_view, PartialErrors& errs) const {
+std::shared_ptr<Ignore::Node> Ignore::make_child(std::string_view dir_view, PartialErrors& errs,
+                                                 const DirNames* names) const {
   const Node& p = *n_;
   const IgnoreSettings& s = p.common->settings;
   std::string dir(dir_view);
@@ -111,13 +115,23 @@ std::shared_ptr<Ignore::Node> Ignore::make_child(std::string_view dir_view, Part
 
   std::optional<platform::FileType> git_type;
   bool repo = false;
+  bool no_dot_git = false;  // known absent, so there is no exclude file to look for
   if (s.require_git && (s.vcs_ignore || s.info_exclude)) {
-    if (auto info = platform::lstat_path(join_path(dir, ".git"))) {
+    if (names) {
+      git_type = names->find(".git");
+      repo = git_type.has_value();
+      no_dot_git = !repo;
+    } else if (auto info = platform::lstat_path(join_path(dir, ".git"))) {
       repo = true;
       git_type = info->type;
+    } else {
+      no_dot_git = info.error().io_errno() == ENOENT;
     }
   }
-  if (!repo) repo = exists_no_follow(join_path(dir, ".jj"));
+  if (!repo)
+    repo = names ? names->find(".jj").has_value() : exists_no_follow(join_path(dir, ".jj"));
+  auto may_exist = [&](std::string_view name) { return !names || names->find(name).has_value(); };
+  if (!may_exist(".git")) no_dot_git = true;
   n->in_repository = repo;
   n->any_repository_in_chain = repo || p.any_repository_in_chain;
 
@@ -125,25 +139,31 @@ std::shared_ptr<Ignore::Node> Ignore::make_child(std::string_view dir_view, Part
   std::string root = std::string(strip_dot_prefix(dir));
   if (!p.common->custom_ignore_filenames.empty()) {
     std::vector<std::string> files;
-    for (const auto& name : p.common->custom_ignore_filenames) files.push_back(join_path(dir, name));
+    for (const auto& name : p.common->custom_ignore_filenames)
+      if (may_exist(name)) files.push_back(join_path(dir, name));
     n->custom_ignore_matcher = build_matcher(root, files, ci, errs);
   }
-  if (s.dot_ignore) n->dot_ignore_matcher = build_matcher(root, {join_path(dir, ".ignore")}, ci, errs);
-  if (s.vcs_ignore) n->vcs_ignore_matcher = build_matcher(root, {join_path(dir, ".gitignore")}, ci, errs);
-  if (s.info_exclude) {
+  if (s.dot_ignore && may_exist(".ignore"))
+    n->dot_ignore_matcher = build_matcher(root, {join_path(dir, ".ignore")}, ci, errs);
+  if (s.vcs_ignore && may_exist(".gitignore"))
+    n->vcs_ignore_matcher = build_matcher(root, {join_path(dir, ".gitignore")}, ci, errs);
+  if (s.info_exclude && !no_dot_git) {
     if (auto git_dir = resolve_git_dir(dir, git_type, errs))
-      n->info_exclude_matcher = build_matcher(root, {join_path(*git_dir, "info/exclude")}, ci, errs);
+      n->info_exclude_matcher =
+          build_matcher(root, {join_path(*git_dir, "info/exclude")}, ci, errs);
   }
   return n;
 }
 
-std::pair<Ignore, std::optional<IgnoreError>> Ignore::add_child(std::string_view dir) const {
+std::pair<Ignore, std::optional<IgnoreError>> Ignore::add_child(std::string_view dir,
+                                                                const DirNames* names) const {
   PartialErrors errs;
-  std::shared_ptr<const Node> n = make_child(dir, errs);
+  std::shared_ptr<const Node> n = make_child(dir, errs, names);
   return {Ignore(std::move(n)), std::move(errs).into_error()};
 }
 
-std::pair<Ignore, std::optional<IgnoreError>> Ignore::add_parents(std::string_view root_path) const {
+std::pair<Ignore, std::optional<IgnoreError>> Ignore::add_parents(
+    std::string_view root_path) const {
   const IgnoreSettings& s = n_->common->settings;
   if (!s.parent_dirs && !s.vcs_ignore && !s.info_exclude && !s.global_gitignore)
     return {*this, std::nullopt};
@@ -174,8 +194,9 @@ std::pair<Ignore, std::optional<IgnoreError>> Ignore::add_parents(std::string_vi
     std::shared_ptr<Node> n = current.make_child(p, errs);
     n->above_root = true;
     n->root_absolute_path = abs;
-    n->in_repository = s.require_git && s.vcs_ignore &&
-                       (exists_no_follow(join_path(p, ".git")) || exists_no_follow(join_path(p, ".jj")));
+    n->in_repository =
+        s.require_git && s.vcs_ignore &&
+        (exists_no_follow(join_path(p, ".git")) || exists_no_follow(join_path(p, ".jj")));
     n->any_repository_in_chain = n->in_repository || current.n_->any_repository_in_chain;
     map[p] = n;
     current = Ignore(std::move(n));
@@ -235,7 +256,8 @@ IgnoreVerdict Ignore::match_ignore_files(std::string_view path, bool is_dir) con
       for (; n != nullptr; n = n->parent.get()) ask(*n, rebased);
     }
   }
-  for (auto it = c.explicit_ignores.rbegin(); it != c.explicit_ignores.rend() && expl.is_none(); ++it)
+  for (auto it = c.explicit_ignores.rbegin(); it != c.explicit_ignores.rend() && expl.is_none();
+       ++it)
     expl = it->matched(path, is_dir);
   if (any_repo) global = c.global.matched(path, is_dir);
 
@@ -317,6 +339,8 @@ Ignore IgnoreBuilder::build(const std::optional<std::string>& cwd) const {
   common->settings = settings;
   if (settings.global_gitignore)
     common->global = build_global_matcher(base, settings.ignore_file_case_insensitive);
+  common->special_names = {".git", ".jj", ".ignore", ".gitignore"};
+  for (const auto& name : custom_ignore_filenames) common->special_names.push_back(name);
   common->has_ignore_sources = settings.dot_ignore || settings.global_gitignore ||
                                settings.vcs_ignore || settings.info_exclude ||
                                !custom_ignore_filenames.empty() || !explicit_ignores.empty();

@@ -41,10 +41,25 @@ struct IgnoreMatch {
 };
 using IgnoreVerdict = MatchVerdict<IgnoreMatch>;
 
+// Which of the names a node looks for (Ignore::special_names) a directory's complete
+// listing holds, with their listed types: files known absent are not opened.
+struct DirNames {
+  std::vector<std::pair<std::string, platform::FileType>> present;
+  std::optional<platform::FileType> find(std::string_view name) const {
+    for (const auto& [n, t] : present)
+      if (n == name) return t;
+    return std::nullopt;
+  }
+};
+
 class Ignore {
  public:
   // The node of child directory `dir` and what went wrong reading its ignore files.
-  std::pair<Ignore, std::optional<IgnoreError>> add_child(std::string_view dir) const;
+  // `names`, when given, must come from a complete listing of `dir`.
+  std::pair<Ignore, std::optional<IgnoreError>> add_child(std::string_view dir,
+                                                          const DirNames* names = nullptr) const;
+  // The entry names that add_child may look up in a directory.
+  const std::vector<std::string>& special_names() const { return n_->common->special_names; }
   // Only on the root node: the chain of nodes for the parent directories of a walk root.
   std::pair<Ignore, std::optional<IgnoreError>> add_parents(std::string_view root_path) const;
   bool is_root() const { return n_->parent == nullptr; }
@@ -75,6 +90,7 @@ class Ignore {
     GitignoreMatcher global;
     IgnoreSettings settings;
     bool has_ignore_sources = false;
+    std::vector<std::string> special_names;
   };
   struct Node {
     std::shared_ptr<Cache> compiled_cache;
@@ -92,7 +108,8 @@ class Ignore {
     bool any_repository_in_chain = false;  // this node or an ancestor is a repository top
   };
   explicit Ignore(std::shared_ptr<const Node> n) : n_(std::move(n)) {}
-  std::shared_ptr<Node> make_child(std::string_view dir, PartialErrors& errs) const;
+  std::shared_ptr<Node> make_child(std::string_view dir, PartialErrors& errs,
+                                   const DirNames* names = nullptr) const;
   IgnoreVerdict match_ignore_files(std::string_view path, bool is_dir) const;
   std::shared_ptr<const Node> n_;
 };

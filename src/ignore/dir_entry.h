@@ -20,8 +20,12 @@ class DirEntry {
   // target's; `ino` is the listing's inode number, 0 when unknown.
   DirEntry(Source source, std::string path, platform::FileType type, std::size_t depth,
            bool follow_link, uint64_t ino = 0)
-      : source_(source), path_(std::move(path)), type_(type), depth_(depth),
-        follow_link_(follow_link), ino_(ino) {}
+      : source_(source),
+        path_(std::move(path)),
+        type_(type),
+        depth_(depth),
+        follow_link_(follow_link),
+        ino_(ino) {}
 
   const std::string& path() const { return path_; }
   std::string into_path() && { return std::move(path_); }

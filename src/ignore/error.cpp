@@ -122,9 +122,9 @@ std::string IgnoreError::debug() const {
                            ", child: ", base::debug_bytes(b_), " }");
     case Kind::Io: return base::str_cat("Io(", base::debug_bytes(b_), ")");
     case Kind::Glob:
-      return base::str_cat("Glob { glob: ",
-                           glob_ ? base::str_cat("Some(", base::debug_bytes(*glob_), ")") : "None",
-                           ", err: ", base::debug_bytes(b_), " }");
+      return base::str_cat(
+          "Glob { glob: ", glob_ ? base::str_cat("Some(", base::debug_bytes(*glob_), ")") : "None",
+          ", err: ", base::debug_bytes(b_), " }");
     case Kind::UnrecognizedFileType:
       return base::str_cat("UnrecognizedFileType(", base::debug_bytes(b_), ")");
     case Kind::InvalidDefinition: return "InvalidDefinition";

@@ -46,11 +46,11 @@ class IgnoreError {
   // The error behind WithDepth layers and the other wrappers' inner error.
   const IgnoreError* inner() const { return inner_.get(); }
   const std::vector<IgnoreError>& errors() const { return list_; }
-  const std::string& path() const { return a_; }          // WithPath; Loop: ancestor
-  const std::string& child() const { return b_; }         // Loop
-  const std::string& text() const { return b_; }          // Io text; Glob err; file type name
+  const std::string& path() const { return a_; }   // WithPath; Loop: ancestor
+  const std::string& child() const { return b_; }  // Loop
+  const std::string& text() const { return b_; }   // Io text; Glob err; file type name
   const std::optional<std::string>& glob_text() const { return glob_; }
-  uint64_t line() const { return num_; }                  // WithLineNumber
+  uint64_t line() const { return num_; }                                // WithLineNumber
   std::size_t depth() const { return static_cast<std::size_t>(num_); }  // WithDepth
   int io_errno() const { return errnum_; }
 

@@ -17,18 +17,30 @@ using V = std::vector<std::string>;
 
 bool have_git() { return std::system("git --version >/dev/null 2>&1") == 0; }
 
-V git_files(const std::string& repo) {
-  std::string out = testing::run("cd '" + repo +
-                                 "' && git ls-files -z --others --cached --exclude-standard");
-  V files;
+std::set<std::string> split_nul(const std::string& out) {
+  std::set<std::string> files;
   std::size_t start = 0;
   for (std::size_t i = 0; i < out.size(); ++i) {
     if (out[i] == 0) {
-      files.push_back(out.substr(start, i - start));
+      files.insert(out.substr(start, i - start));
       start = i + 1;
     }
   }
-  return testing::sorted(files);
+  return files;
+}
+
+// Git's files that its ignore rules keep: untracked and tracked ones, less tracked files
+// that the rules ignore (git lists those only because they are tracked).
+V git_files(const std::string& repo) {
+  std::string cd = "cd '" + repo + "' && ";
+  std::set<std::string> all =
+      split_nul(testing::run(cd + "git ls-files -z --others --cached --exclude-standard"));
+  std::set<std::string> tracked_ignored =
+      split_nul(testing::run(cd + "git ls-files -z --cached --ignored --exclude-standard"));
+  V files;
+  for (const auto& f : all)
+    if (!tracked_ignored.count(f)) files.push_back(f);
+  return files;
 }
 
 V walker_files(const std::string& repo, unsigned threads) {
@@ -80,13 +92,30 @@ TEST(GitDifferential, FixedRepositories) {
   {
     Repo r;
     const std::pair<const char*, const char*> files[] = {
-        {".gitignore", "*.log\n!important.log\nbuild/\n/root-only\ndoc/**/*.txt\n**/tmp\n\\#hash\n"},
-        {"a.log", ""}, {"important.log", ""}, {"build/out", ""}, {"src/build/out2", ""},
-        {"root-only", ""}, {"src/root-only", ""}, {"doc/x/y.txt", ""}, {"doc/y.txt", ""},
-        {"doc/y.md", ""}, {"tmp/f", ""}, {"a/tmp/g", ""}, {"#hash", ""}, {"keep", ""},
-        {"src/.gitignore", "*.c\n!main.c\n/local\n"}, {"src/x.c", ""}, {"src/main.c", ""},
-        {"src/local", ""}, {"src/deep/local", ""}, {"src/deep/y.c", ""},
-        {"src/deep/.gitignore", "!y.c\n"}, {".hidden", ""}, {"sp ace", ""},
+        {".gitignore",
+         "*.log\n!important.log\nbuild/\n/root-only\ndoc/**/*.txt\n**/tmp\n\\#hash\n"},
+        {"a.log", ""},
+        {"important.log", ""},
+        {"build/out", ""},
+        {"src/build/out2", ""},
+        {"root-only", ""},
+        {"src/root-only", ""},
+        {"doc/x/y.txt", ""},
+        {"doc/y.txt", ""},
+        {"doc/y.md", ""},
+        {"tmp/f", ""},
+        {"a/tmp/g", ""},
+        {"#hash", ""},
+        {"keep", ""},
+        {"src/.gitignore", "*.c\n!main.c\n/local\n"},
+        {"src/x.c", ""},
+        {"src/main.c", ""},
+        {"src/local", ""},
+        {"src/deep/local", ""},
+        {"src/deep/y.c", ""},
+        {"src/deep/.gitignore", "!y.c\n"},
+        {".hidden", ""},
+        {"sp ace", ""},
     };
     for (auto [p, c] : files) r.dir.write(std::string("repo/") + p, c);
     r.check("nested rules");
@@ -99,6 +128,16 @@ TEST(GitDifferential, FixedRepositories) {
     r.dir.write("repo/b", "");
     r.dir.write("repo/sub/vendor", "");  // a file: a directory rule does not apply
     r.check("info/exclude");
+  }
+  {
+    Repo r;
+    r.dir.write("repo/.gitignore", "*.log\n");
+    r.dir.write("repo/tracked.log", "");
+    r.dir.write("repo/tracked.c", "");
+    r.dir.write("repo/new.log", "");
+    r.dir.write("repo/new.c", "");
+    testing::run("cd '" + r.repo() + "' && git add -f tracked.log tracked.c");
+    r.check("tracked files");
   }
   {
     Repo r;
@@ -126,17 +165,19 @@ TEST(GitDifferential, FixedRepositories) {
 TEST(GitDifferential, GeneratedRepositories) {
   if (!have_git()) GTEST_SKIP() << "git is not installed";
   const char* rules[] = {
-      "*.log", "!keep.log", "build/", "/top", "doc/**/*.txt", "**/tmp", "a/**", "*.[oa]",
-      "!*.a", "dir?/", "sub/*.c", "**/deep/file", "foo/", "!foo/keep", "*~", "x*y",
-      "[!a]*.md", "!b.md", "deep", "/sub/", "**/a/b", "*.c", "!main.c", "out/**/gen",
-      "[0-9]*", "!1*", "a/b/", "**/*.txt", "/doc", "*.Md",
+      "*.log",  "!keep.log", "build/", "/top",     "doc/**/*.txt", "**/tmp",
+      "a/**",   "*.[oa]",    "!*.a",   "dir?/",    "sub/*.c",      "**/deep/file",
+      "foo/",   "!foo/keep", "*~",     "x*y",      "[!a]*.md",     "!b.md",
+      "deep",   "/sub/",     "**/a/b", "*.c",      "!main.c",      "out/**/gen",
+      "[0-9]*", "!1*",       "a/b/",   "**/*.txt", "/doc",         "*.Md",
   };
   const char* paths[] = {
-      "a.log", "keep.log", "x/keep.log", "build/o", "x/build/o", "top", "x/top", "doc/a/b.txt",
-      "doc/b.txt", "tmp/f", "x/tmp/g", "a/b/c", "a/c", "lib.o", "lib.a", "dir1/f", "dirx/g",
-      "sub/x.c", "sub/y/x.c", "q/deep/file", "deep/z", "foo/keep", "foo/other", "back~", "xzy",
-      "a.md", "b.md", "c.md", "x/a/b", "main.c", "m.c", "out/gen", "out/x/y/gen", "1a", "2b",
-      "x/a/d/c", "z/p.txt", "doc", "q/doc/r", "R.MD", "r.Md",
+      "a.log",       "keep.log",  "x/keep.log", "build/o", "x/build/o",   "top",         "x/top",
+      "doc/a/b.txt", "doc/b.txt", "tmp/f",      "x/tmp/g", "a/b/c",       "a/c",         "lib.o",
+      "lib.a",       "dir1/f",    "dirx/g",     "sub/x.c", "sub/y/x.c",   "q/deep/file", "deep/z",
+      "foo/keep",    "foo/other", "back~",      "xzy",     "a.md",        "b.md",        "c.md",
+      "x/a/b",       "main.c",    "m.c",        "out/gen", "out/x/y/gen", "1a",          "2b",
+      "x/a/d/c",     "z/p.txt",   "doc",        "q/doc/r", "R.MD",        "r.Md",
   };
   const char* dirs[] = {"", "x/", "sub/", "a/", "q/", "doc/"};
   std::mt19937 rng(1234);

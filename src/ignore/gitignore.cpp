@@ -18,8 +18,8 @@ constexpr std::string_view kLog = "ignore::gitignore";
 
 bool is_unicode_space(int32_t c) {
   return (c >= 0x09 && c <= 0x0d) || c == 0x20 || c == 0x85 || c == 0xa0 || c == 0x1680 ||
-         (c >= 0x2000 && c <= 0x200a) || c == 0x2028 || c == 0x2029 || c == 0x202f ||
-         c == 0x205f || c == 0x3000;
+         (c >= 0x2000 && c <= 0x200a) || c == 0x2028 || c == 0x2029 || c == 0x202f || c == 0x205f ||
+         c == 0x3000;
 }
 
 }  // namespace
@@ -34,10 +34,10 @@ std::string_view trim_end_unicode_space(std::string_view s) {
 }
 
 std::string gitignore::Glob::debug() const {
-  return base::str_cat("Glob { from: ", from ? base::str_cat("Some(", base::debug_bytes(*from), ")") : "None",
-                       ", original: ", base::debug_bytes(original),
-                       ", actual: ", base::debug_bytes(actual), ", is_whitelist: ", is_whitelist,
-                       ", is_only_dir: ", is_only_dir, " }");
+  return base::str_cat(
+      "Glob { from: ", from ? base::str_cat("Some(", base::debug_bytes(*from), ")") : "None",
+      ", original: ", base::debug_bytes(original), ", actual: ", base::debug_bytes(actual),
+      ", is_whitelist: ", is_whitelist, ", is_only_dir: ", is_only_dir, " }");
 }
 
 GitignoreMatcher::GitignoreMatcher() {
@@ -127,9 +127,10 @@ std::optional<IgnoreError> GitignoreMatcherBuilder::add_file(const std::string& 
 }
 
 std::optional<IgnoreError> GitignoreMatcherBuilder::add_line(std::optional<std::string> from,
-                                                            std::string_view line) {
+                                                             std::string_view line) {
   if (line.empty() || line[0] == '#') return std::nullopt;
-  if (!(line.size() >= 2 && line.substr(line.size() - 2) == "\\ ")) line = trim_end_unicode_space(line);
+  if (!(line.size() >= 2 && line.substr(line.size() - 2) == "\\ "))
+    line = trim_end_unicode_space(line);
   if (line.empty()) return std::nullopt;
   gitignore::Glob rule;
   rule.from = std::move(from);

@@ -78,6 +78,7 @@ class GitignoreMatcherBuilder {
   std::optional<IgnoreError> add_file(const std::string& path);
   std::optional<IgnoreError> add_line(std::optional<std::string> from, std::string_view line);
   std::expected<GitignoreMatcher, IgnoreError> build() const;
+  bool is_empty() const { return rules_.empty(); }
 
  private:
   std::string root_;

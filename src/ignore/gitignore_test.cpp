@@ -27,14 +27,22 @@ TEST(Gitignore, Rewriting) {
     bool whitelist;
     bool only_dir;
   } cases[] = {
-      {"foo", "**/foo", false, false},      {"/foo", "foo", false, false},
-      {"foo/bar", "foo/bar", false, false}, {"**", "**", false, false},
-      {"foo/", "**/foo", false, true},      {"foo\\/", "**/foo", false, true},
-      {"foo/**", "foo/**/*", false, false}, {"!foo", "**/foo", true, false},
-      {"\\!foo", "**/!foo", false, false},  {"\\#foo", "**/#foo", false, false},
-      {"foo   ", "**/foo", false, false},   {"foo\\ ", "**/foo\\ ", false, false},
-      {"!", "**/", true, false},            {"/", "", false, false},
-      {"  #foo", "**/  #foo", false, false}, {"a/**/b", "a/**/b", false, false},
+      {"foo", "**/foo", false, false},
+      {"/foo", "foo", false, false},
+      {"foo/bar", "foo/bar", false, false},
+      {"**", "**", false, false},
+      {"foo/", "**/foo", false, true},
+      {"foo\\/", "**/foo", false, true},
+      {"foo/**", "foo/**/*", false, false},
+      {"!foo", "**/foo", true, false},
+      {"\\!foo", "**/!foo", false, false},
+      {"\\#foo", "**/#foo", false, false},
+      {"foo   ", "**/foo", false, false},
+      {"foo\\ ", "**/foo\\ ", false, false},
+      {"!", "**/", true, false},
+      {"/", "", false, false},
+      {"  #foo", "**/  #foo", false, false},
+      {"a/**/b", "a/**/b", false, false},
   };
   for (const Case& c : cases) {
     GitignoreMatcher m = matcher(".", {c.line});
@@ -44,7 +52,8 @@ TEST(Gitignore, Rewriting) {
     EXPECT_EQ(r.is_whitelist, c.whitelist) << c.line;
     EXPECT_EQ(r.is_only_dir, c.only_dir) << c.line;
   }
-  for (const char* skipped : {"", "#foo", "   ", "\t"}) EXPECT_EQ(matcher(".", {skipped}).len(), 0u);
+  for (const char* skipped : {"", "#foo", "   ", "\t"})
+    EXPECT_EQ(matcher(".", {skipped}).len(), 0u);
 }
 
 TEST(Gitignore, Verdicts) {
@@ -80,7 +89,7 @@ TEST(Gitignore, Verdicts) {
       {{"/"}, "x", false, 'N'},
       {{"*.c", "!dir/"}, "x.c", false, 'I'},  // a directory rule never decides for a file
       {{"[abc"}, "[abc", false, 'I'},
-      {{"*.rs"}, "src/lib.rs", false, 'I'},   // "*" does not cross "/" but the rule floats
+      {{"*.rs"}, "src/lib.rs", false, 'I'},  // "*" does not cross "/" but the rule floats
       {{"src/*.rs"}, "src/a/lib.rs", false, 'N'},
       {{"a?c"}, "a/c", false, 'N'},
       {{"doc/*.txt"}, "./doc/x.txt", false, 'I'},
@@ -98,9 +107,9 @@ TEST(Gitignore, RootStripping) {
     const char* path;
     const char* stripped;
   } cases[] = {
-      {"/r", "/r/a/b", "a/b"},   {"/r", "/rx/a", "/rx/a"}, {"./r", "./r/a/b", "a/b"},
-      {"r", "foo", "foo"},       {".", "./a/b", "a/b"},
-      {"./", "a/b", "a/b"},      // an empty root after "./" behaves as "."
+      {"/r", "/r/a/b", "a/b"},   {"/r", "/rx/a", "/rx/a"},
+      {"./r", "./r/a/b", "a/b"}, {"r", "foo", "foo"},
+      {".", "./a/b", "a/b"},     {"./", "a/b", "a/b"},  // an empty root after "./" behaves as "."
   };
   for (const Case& c : cases) {
     GitignoreMatcher m = matcher(c.root, {"/a/b"});
@@ -127,7 +136,9 @@ TEST(Gitignore, CaseInsensitive) {
 
 TEST(Gitignore, FileErrorsAndBom) {
   testing::TempDir t;
-  t.write("one.ignore", "\xEF\xBB\xBF\xEF\xBB\xBF" "foo\r\nbar\n");
+  t.write("one.ignore",
+          "\xEF\xBB\xBF\xEF\xBB\xBF"
+          "foo\r\nbar\n");
   t.write("bad.ignore", "a\nb\n{x\nc\nd\ne\n[z-a]\nok\n");
   t.write("single.ignore", "a\n{b\n");
   t.write("utf8.ignore", "a\n\xff\nb\n");
@@ -145,7 +156,8 @@ TEST(Gitignore, FileErrorsAndBom) {
   EXPECT_EQ(e->kind(), IgnoreError::Kind::Partial);
   std::string p = t.join("bad.ignore");
   EXPECT_EQ(e->display(),
-            p + ": line 3: error parsing glob '{x': unclosed alternate group; missing '}' "
+            p +
+                ": line 3: error parsing glob '{x': unclosed alternate group; missing '}' "
                 "(maybe escape '{' with '[{]'?)\n" +
                 p + ": line 7: error parsing glob '[z-a]': invalid range; 'z' > 'a'");
   EXPECT_EQ(b2.build()->len(), 6u);  // the good lines still count

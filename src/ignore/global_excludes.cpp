@@ -28,8 +28,7 @@ std::optional<std::string> read_whole(const std::string& path) {
 
 const globset::Regex& excludes_regex() {
   static const globset::Regex re = [] {
-    auto r = globset::Regex::compile(
-        "(?im-u)^\\s*excludesfile\\s*=\\s*\"?\\s*(\\S+?)\\s*\"?\\s*$");
+    auto r = globset::Regex::compile("(?im-u)^\\s*excludesfile\\s*=\\s*\"?\\s*(\\S+?)\\s*\"?\\s*$");
     if (!r) base::fatal("the excludesfile expression must compile: " + r.error());
     return std::move(*r);
   }();
@@ -46,8 +45,10 @@ std::optional<std::string> excludes_file_from_git_config(std::string_view conten
   if (auto home = platform::home_dir()) {
     std::string out;
     for (char c : value) {
-      if (c == '~') out += *home;
-      else out += c;
+      if (c == '~')
+        out += *home;
+      else
+        out += c;
     }
     value = std::move(out);
   }
@@ -61,15 +62,18 @@ std::optional<std::string> global_excludes_path() {
       if (auto p = excludes_file_from_git_config(*text)) return p;
   }
   std::optional<std::string> config;
-  if (auto xdg = platform::env_var("XDG_CONFIG_HOME"); xdg && !xdg->empty()) config = *xdg;
-  else if (home) config = join_path(*home, ".config");
+  if (auto xdg = platform::env_var("XDG_CONFIG_HOME"); xdg && !xdg->empty())
+    config = *xdg;
+  else if (home)
+    config = join_path(*home, ".config");
   if (!config) return std::nullopt;
   if (auto text = read_whole(join_path(*config, "git/config")))
     if (auto p = excludes_file_from_git_config(*text)) return p;
   return join_path(*config, "git/ignore");
 }
 
-GitignoreMatcher build_global_matcher(const std::optional<std::string>& base, bool case_insensitive) {
+GitignoreMatcher build_global_matcher(const std::optional<std::string>& base,
+                                      bool case_insensitive) {
   if (!base) {
     VLK_DEBUG("ignore::dir", "ignoring global gitignore file because CWD is not known");
     return GitignoreMatcher();
@@ -83,8 +87,10 @@ GitignoreMatcher build_global_matcher(const std::optional<std::string>& base, bo
   PartialErrors errs;
   errs.push_unless_io(b.add_file(*path));
   GitignoreMatcher out;
-  if (auto m = b.build()) out = std::move(*m);
-  else errs.push(std::move(m.error()));
+  if (auto m = b.build())
+    out = std::move(*m);
+  else
+    errs.push(std::move(m.error()));
   if (auto e = std::move(errs).into_error()) VLK_DEBUG("ignore::dir", e->display());
   return out;
 }

@@ -15,6 +15,7 @@ std::optional<std::string> excludes_file_from_git_config(std::string_view conten
 std::optional<std::string> global_excludes_path();
 // The matcher of the global excludes file rooted at `base` (the current directory); its
 // errors are only logged at debug level.
-GitignoreMatcher build_global_matcher(const std::optional<std::string>& base, bool case_insensitive);
+GitignoreMatcher build_global_matcher(const std::optional<std::string>& base,
+                                      bool case_insensitive);
 
 }  // namespace ignore

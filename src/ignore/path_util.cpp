@@ -19,7 +19,8 @@ std::string normalize_root(std::string_view path) {
   return std::string(p);
 }
 
-bool strip_component_prefix(std::string_view path, std::string_view prefix, std::string_view* rest) {
+bool strip_component_prefix(std::string_view path, std::string_view prefix,
+                            std::string_view* rest) {
   while (prefix.size() > 1 && prefix.back() == '/') prefix.remove_suffix(1);
   if (prefix.empty() || path.substr(0, prefix.size()) != prefix) return false;
   std::string_view r = path.substr(prefix.size());
@@ -41,7 +42,7 @@ std::string_view parent_path(std::string_view p) {
   while (p.size() > 1 && p.back() == '/') p.remove_suffix(1);
   std::size_t s = p.rfind('/');
   if (s == std::string_view::npos) return {};
-  if (s == 0) return p.substr(0, 1);
+  if (s == 0) return p.size() > 1 ? p.substr(0, 1) : std::string_view();
   return p.substr(0, s);
 }
 

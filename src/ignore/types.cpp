@@ -86,7 +86,8 @@ TypeVerdict TypeMatcher::matched(std::string_view path, bool is_dir) const {
 std::optional<IgnoreError> TypeMatcherBuilder::add(std::string_view name, std::string_view glob) {
   if (!valid_name(name)) return IgnoreError::invalid_definition();
   auto it = defs_.find(name);
-  if (it == defs_.end()) it = defs_.emplace(std::string(name), FileTypeDef{std::string(name), {}}).first;
+  if (it == defs_.end())
+    it = defs_.emplace(std::string(name), FileTypeDef{std::string(name), {}}).first;
   it->second.globs.emplace_back(glob);
   return std::nullopt;
 }

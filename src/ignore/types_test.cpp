@@ -21,7 +21,8 @@ TEST(DefaultTypes, TableShape) {
     if (r.names.size() == 2) ++pairs;
     EXPECT_LT(prev, std::string(r.names[0]));  // rows are in order of their first name
     prev = std::string(r.names[0]);
-    for (auto g : r.globs) EXPECT_TRUE(globset::parse_glob(g, {.literal_separator = true}).has_value()) << g;
+    for (auto g : r.globs)
+      EXPECT_TRUE(globset::parse_glob(g, {.literal_separator = true}).has_value()) << g;
   }
   EXPECT_EQ(names, 217u);
   EXPECT_EQ(globs, 587u);
@@ -43,12 +44,12 @@ TEST(DefaultTypes, FixedRows) {
   EXPECT_EQ(defs["python"], (V{"*.py", "*.pyi"}));
   EXPECT_EQ(defs["typescript"], (V{"*.ts", "*.tsx", "*.cts", "*.mts"}));
   EXPECT_EQ(defs["c"], (V{"*.[chH]", "*.[chH].in", "*.cats"}));
-  EXPECT_EQ(defs["cpp"], (V{"*.[ChH]", "*.cc", "*.[ch]pp", "*.[ch]xx", "*.hh", "*.inl", "*.[ChH].in",
-                            "*.cc.in", "*.[ch]pp.in", "*.[ch]xx.in", "*.hh.in"}));
+  EXPECT_EQ(defs["cpp"], (V{"*.[ChH]", "*.cc", "*.[ch]pp", "*.[ch]xx", "*.hh", "*.inl",
+                            "*.[ChH].in", "*.cc.in", "*.[ch]pp.in", "*.[ch]xx.in", "*.hh.in"}));
   EXPECT_EQ(defs["h"], (V{"*.h", "*.hh", "*.hpp"}));
-  EXPECT_EQ(defs["make"], (V{"[Gg][Nn][Uu]makefile", "[Mm]akefile", "[Gg][Nn][Uu]makefile.am",
-                             "[Mm]akefile.am", "[Gg][Nn][Uu]makefile.in", "[Mm]akefile.in",
-                             "Makefile.*", "*.mk", "*.mak"}));
+  EXPECT_EQ(defs["make"],
+            (V{"[Gg][Nn][Uu]makefile", "[Mm]akefile", "[Gg][Nn][Uu]makefile.am", "[Mm]akefile.am",
+               "[Gg][Nn][Uu]makefile.in", "[Mm]akefile.in", "Makefile.*", "*.mk", "*.mak"}));
   EXPECT_EQ(defs["docker"], V{"*Dockerfile*"});
   EXPECT_EQ(defs["readme"], (V{"README*", "*README"}));
   EXPECT_EQ(defs["minified"], (V{"*.min.html", "*.min.css", "*.min.js"}));

@@ -7,7 +7,8 @@
 
 namespace ignore {
 
-Walker::Walker(WalkSettings settings, Ignore root) : s_(std::move(settings)), ig_root_(std::move(root)) {}
+Walker::Walker(WalkSettings settings, Ignore root)
+    : s_(std::move(settings)), ig_root_(std::move(root)) {}
 
 std::optional<WalkResult> Walker::next() {
   for (;;) {
@@ -67,17 +68,27 @@ void Walker::start_root(const std::string& root) {
   }
   auto [parents, perr] = ig_root_.add_parents(root);
   if (perr) queued_.push_back(std::unexpected(std::move(*perr)));
-  auto [child, cerr] = parents.add_child(root);
-  entry.set_error(std::move(cerr));
+  enter_dir(entry, parents);
   if (wants(0)) queued_.push_back(std::move(entry));
-  pending_ = Pending{root, 0, std::move(child)};
+}
+
+void Walker::enter_dir(DirEntry& entry, const Ignore& parent) {
+  // The listing comes first, so that the node knows which ignore files exist.
+  std::optional<base::Result<Listing>> listing;
+  if (!s_.max_depth || entry.depth() < *s_.max_depth)
+    listing = list_dir(entry.path(), s_.follow_links || s_.same_file_system);
+  std::optional<DirNames> names;
+  if (listing && *listing) names = special_names_in(**listing, parent);
+  auto [child, err] = parent.add_child(entry.path(), names ? &*names : nullptr);
+  entry.set_error(std::move(err));
+  pending_ = Pending{entry.path(), entry.depth(), std::move(child), std::move(listing)};
 }
 
 void Walker::open_pending() {
   Pending p = std::move(*pending_);
   pending_.reset();
-  if (s_.max_depth && p.depth >= *s_.max_depth) return;
-  auto listing = list_dir(p.path, s_.follow_links || s_.same_file_system);
+  if (!p.listing) return;  // at the depth limit
+  base::Result<Listing>& listing = *p.listing;
   if (!listing) {
     queued_.push_back(std::unexpected(iter_io_error(p.path, listing.error())));
     return;
@@ -87,8 +98,9 @@ void Walker::open_pending() {
   if (s_.sorter) {
     const EntrySorter& so = *s_.sorter;
     if (so.kind == EntrySorter::Kind::ByName) {
-      std::stable_sort(listing->entries.begin(), listing->entries.end(),
-                       [&](const ListedEntry& a, const ListedEntry& b) { return so.less(a.name, b.name); });
+      std::stable_sort(
+          listing->entries.begin(), listing->entries.end(),
+          [&](const ListedEntry& a, const ListedEntry& b) { return so.less(a.name, b.name); });
     } else {
       std::stable_sort(listing->entries.begin(), listing->entries.end(),
                        [&](const ListedEntry& a, const ListedEntry& b) {
@@ -96,8 +108,8 @@ void Walker::open_pending() {
                        });
     }
   }
-  stack_.push_back(Frame{std::move(p.path), std::move(listing->entries), 0, p.depth, std::move(p.ig),
-                        listing->id});
+  stack_.push_back(Frame{std::move(p.path), std::move(listing->entries), 0, p.depth,
+                         std::move(p.ig), listing->id});
 }
 
 void Walker::process(Frame& f, ListedEntry& l) {
@@ -139,11 +151,7 @@ void Walker::process(Frame& f, ListedEntry& l) {
     if (*same) return;
   }
   if (exceeds_max_filesize(entry, s_.max_filesize)) return;
-  if (entry.is_dir()) {
-    auto [child, err] = f.ig.add_child(entry.path());
-    entry.set_error(std::move(err));
-    pending_ = Pending{entry.path(), depth, std::move(child)};
-  }
+  if (entry.is_dir()) enter_dir(entry, f.ig);
   if (wants(depth)) queued_.push_back(std::move(entry));
 }
 

@@ -36,8 +36,10 @@ class Walker {
     std::string path;
     std::size_t depth;
     Ignore ig;
+    std::optional<base::Result<Listing>> listing;  // none at the depth limit
   };
   void start_root(const std::string& root);
+  void enter_dir(DirEntry& entry, const Ignore& parent);
   void open_pending();
   void process(Frame& f, ListedEntry& l);
   bool wants(std::size_t depth) const { return !s_.min_depth || depth >= *s_.min_depth; }

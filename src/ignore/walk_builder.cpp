@@ -20,38 +20,88 @@ WalkerBuilder& WalkerBuilder::add(std::string root) {
   s_.roots.push_back(std::move(root));
   return *this;
 }
-WalkerBuilder& WalkerBuilder::max_depth(std::optional<std::size_t> d) { s_.max_depth = d; return *this; }
-WalkerBuilder& WalkerBuilder::min_depth(std::optional<std::size_t> d) { s_.min_depth = d; return *this; }
-WalkerBuilder& WalkerBuilder::max_filesize(std::optional<uint64_t> b) { s_.max_filesize = b; return *this; }
-WalkerBuilder& WalkerBuilder::follow_links(bool y) { s_.follow_links = y; return *this; }
-WalkerBuilder& WalkerBuilder::same_file_system(bool y) { s_.same_file_system = y; return *this; }
-WalkerBuilder& WalkerBuilder::threads(unsigned n) { s_.threads = n; return *this; }
-WalkerBuilder& WalkerBuilder::hidden(bool y) { ig_.settings.hidden = y; return *this; }
-WalkerBuilder& WalkerBuilder::dot_ignore(bool y) { ig_.settings.dot_ignore = y; return *this; }
-WalkerBuilder& WalkerBuilder::parent_dirs(bool y) { ig_.settings.parent_dirs = y; return *this; }
-WalkerBuilder& WalkerBuilder::global_gitignore(bool y) { ig_.settings.global_gitignore = y; return *this; }
-WalkerBuilder& WalkerBuilder::vcs_ignore(bool y) { ig_.settings.vcs_ignore = y; return *this; }
-WalkerBuilder& WalkerBuilder::info_exclude(bool y) { ig_.settings.info_exclude = y; return *this; }
+WalkerBuilder& WalkerBuilder::max_depth(std::optional<std::size_t> d) {
+  s_.max_depth = d;
+  return *this;
+}
+WalkerBuilder& WalkerBuilder::min_depth(std::optional<std::size_t> d) {
+  s_.min_depth = d;
+  return *this;
+}
+WalkerBuilder& WalkerBuilder::max_filesize(std::optional<uint64_t> b) {
+  s_.max_filesize = b;
+  return *this;
+}
+WalkerBuilder& WalkerBuilder::follow_links(bool y) {
+  s_.follow_links = y;
+  return *this;
+}
+WalkerBuilder& WalkerBuilder::same_file_system(bool y) {
+  s_.same_file_system = y;
+  return *this;
+}
+WalkerBuilder& WalkerBuilder::threads(unsigned n) {
+  s_.threads = n;
+  return *this;
+}
+WalkerBuilder& WalkerBuilder::hidden(bool y) {
+  ig_.settings.hidden = y;
+  return *this;
+}
+WalkerBuilder& WalkerBuilder::dot_ignore(bool y) {
+  ig_.settings.dot_ignore = y;
+  return *this;
+}
+WalkerBuilder& WalkerBuilder::parent_dirs(bool y) {
+  ig_.settings.parent_dirs = y;
+  return *this;
+}
+WalkerBuilder& WalkerBuilder::global_gitignore(bool y) {
+  ig_.settings.global_gitignore = y;
+  return *this;
+}
+WalkerBuilder& WalkerBuilder::vcs_ignore(bool y) {
+  ig_.settings.vcs_ignore = y;
+  return *this;
+}
+WalkerBuilder& WalkerBuilder::info_exclude(bool y) {
+  ig_.settings.info_exclude = y;
+  return *this;
+}
 WalkerBuilder& WalkerBuilder::ignore_file_case_insensitive(bool y) {
   ig_.settings.ignore_file_case_insensitive = y;
   return *this;
 }
-WalkerBuilder& WalkerBuilder::require_git(bool y) { ig_.settings.require_git = y; return *this; }
-WalkerBuilder& WalkerBuilder::overrides(OverrideMatcher m) { ig_.overrides = std::move(m); return *this; }
-WalkerBuilder& WalkerBuilder::types(TypeMatcher m) { ig_.types = std::move(m); return *this; }
+WalkerBuilder& WalkerBuilder::require_git(bool y) {
+  ig_.settings.require_git = y;
+  return *this;
+}
+WalkerBuilder& WalkerBuilder::overrides(OverrideMatcher m) {
+  ig_.overrides = std::move(m);
+  return *this;
+}
+WalkerBuilder& WalkerBuilder::types(TypeMatcher m) {
+  ig_.types = std::move(m);
+  return *this;
+}
 WalkerBuilder& WalkerBuilder::add_custom_ignore_filename(std::string name) {
   ig_.custom_ignore_filenames.push_back(std::move(name));
   return *this;
 }
-WalkerBuilder& WalkerBuilder::sort_by_file_name(std::function<bool(std::string_view, std::string_view)> less) {
+WalkerBuilder& WalkerBuilder::sort_by_file_name(
+    std::function<bool(std::string_view, std::string_view)> less) {
   s_.sorter = EntrySorter{EntrySorter::Kind::ByName, std::move(less)};
   return *this;
 }
-WalkerBuilder& WalkerBuilder::sort_by_file_path(std::function<bool(std::string_view, std::string_view)> less) {
+WalkerBuilder& WalkerBuilder::sort_by_file_path(
+    std::function<bool(std::string_view, std::string_view)> less) {
   s_.sorter = EntrySorter{EntrySorter::Kind::ByPath, std::move(less)};
   return *this;
 }
-WalkerBuilder& WalkerBuilder::filter_entry(EntryFilter f) { s_.entry_filter = std::move(f); return *this; }
+WalkerBuilder& WalkerBuilder::filter_entry(EntryFilter f) {
+  s_.entry_filter = std::move(f);
+  return *this;
+}
 
 const std::optional<std::string>& WalkerBuilder::cwd() {
   if (!cwd_filled_) {
@@ -61,7 +111,8 @@ const std::optional<std::string>& WalkerBuilder::cwd() {
       VLK_TRACE(kLog, "automatically discovered CWD: ", *c);
       cwd_ = *c;
     } else {
-      VLK_DEBUG(kLog, "failed to find CWD (global gitignores will be ignored): ", c.error().display());
+      VLK_DEBUG(kLog,
+                "failed to find CWD (global gitignores will be ignored): ", c.error().display());
     }
   }
   return cwd_;
@@ -82,8 +133,10 @@ std::optional<IgnoreError> WalkerBuilder::add_ignore(const std::string& path) {
   PartialErrors errs;
   errs.maybe_push(b.add_file(path));
   auto m = b.build();
-  if (m) ig_.explicit_ignores.push_back(std::move(*m));
-  else errs.push(std::move(m.error()));
+  if (m)
+    ig_.explicit_ignores.push_back(std::move(*m));
+  else
+    errs.push(std::move(m.error()));
   return std::move(errs).into_error();
 }
 

@@ -1,6 +1,8 @@
 // Directory listing, output-file identity and size limits for the walkers.
 #include "ignore/walk_common.h"
 
+#include <algorithm>
+
 #include "base/log.h"
 #include "platform/dir.h"
 
@@ -25,12 +27,25 @@ base::Result<Listing> list_dir(const std::string& path, bool want_id) {
     ListedEntry le{std::move((*e)->name), (*e)->type, (*e)->ino, std::nullopt};
     if (le.type == platform::FileType::Unknown) {
       auto info = platform::stat_at(reader->fd(), le.name, false);
-      if (info) le.type = info->type;
-      else le.type_error = std::move(info.error());
+      if (info)
+        le.type = info->type;
+      else
+        le.type_error = std::move(info.error());
     }
     out.entries.push_back(std::move(le));
   }
   return out;
+}
+
+std::optional<DirNames> special_names_in(const Listing& listing, const Ignore& ig) {
+  if (listing.error) return std::nullopt;
+  DirNames names;
+  const std::vector<std::string>& wanted = ig.special_names();
+  for (const ListedEntry& e : listing.entries) {
+    if (std::find(wanted.begin(), wanted.end(), e.name) != wanted.end())
+      names.present.emplace_back(e.name, e.type);
+  }
+  return names;
 }
 
 std::expected<bool, IgnoreError> is_skip_file(const DirEntry& entry, const platform::FileId& skip) {

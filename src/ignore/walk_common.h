@@ -31,6 +31,10 @@ struct Listing {
 // Lists `path` whole (types from d_type, lstat where the file system does not say).
 base::Result<Listing> list_dir(const std::string& path, bool want_id);
 
+// The special names of `ig` that a complete listing holds; nothing when the listing
+// stopped early.
+std::optional<DirNames> special_names_in(const Listing& listing, const Ignore& ig);
+
 // Whether `entry` is the output file; an error when its identity cannot be read.
 std::expected<bool, IgnoreError> is_skip_file(const DirEntry& entry, const platform::FileId& skip);
 

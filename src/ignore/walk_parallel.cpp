@@ -80,7 +80,8 @@ class Worker {
 
   void run() {
     while (auto item = next_work()) {
-      if (process(std::move(*item)) == WalkControl::Quit) sh_.quit.store(true, std::memory_order_release);
+      if (process(std::move(*item)) == WalkControl::Quit)
+        sh_.quit.store(true, std::memory_order_release);
     }
   }
 
@@ -139,7 +140,8 @@ class Worker {
     if (depth == 0) {
       auto [parents, err] = node.add_parents(entry.path());
       node = parents;
-      if (err && visit(std::unexpected(std::move(*err))) == WalkControl::Quit) return WalkControl::Quit;
+      if (err && visit(std::unexpected(std::move(*err))) == WalkControl::Quit)
+        return WalkControl::Quit;
     }
     bool descend = true;
     if (item.root_dev) {
@@ -162,7 +164,8 @@ class Worker {
       auto l = list_dir(entry.path(), false);
       if (l) {
         listing = std::move(*l);
-        auto [c, err] = node.add_child(entry.path());
+        std::optional<DirNames> names = special_names_in(*listing, node);
+        auto [c, err] = node.add_child(entry.path(), names ? &*names : nullptr);
         child = std::move(c);
         entry.set_error(std::move(err));
       } else {
@@ -192,20 +195,23 @@ class Worker {
                             const Ignore& node, std::optional<uint64_t> root_dev) {
     std::string path = join_path(dir, le.name);
     if (le.type_error)
-      return visit(std::unexpected(IgnoreError::from_base(*le.type_error).with_path(path).with_depth(depth)));
+      return visit(std::unexpected(
+          IgnoreError::from_base(*le.type_error).with_path(path).with_depth(depth)));
     platform::FileType type = le.type;
     bool follow = false;
     if (s_.follow_links && type == platform::FileType::Symlink) {
       auto target = platform::stat_path(path);
       if (!target)
-        return visit(std::unexpected(IgnoreError::from_base(target.error()).with_path(path).with_depth(depth)));
+        return visit(std::unexpected(
+            IgnoreError::from_base(target.error()).with_path(path).with_depth(depth)));
       type = target->type;
       follow = true;
       if (type == platform::FileType::Directory) {
         for (std::optional<Ignore> n = node; n && !n->above_root(); n = n->parent()) {
           auto anc = platform::stat_path(n->dir());
           if (!anc)
-            return visit(std::unexpected(IgnoreError::from_base(anc.error()).with_path(path).with_depth(depth)));
+            return visit(std::unexpected(
+                IgnoreError::from_base(anc.error()).with_path(path).with_depth(depth)));
           if (anc->id == target->id)
             return visit(std::unexpected(IgnoreError::loop(n->dir(), path).with_depth(depth)));
         }
@@ -271,14 +277,15 @@ void ParallelWalker::run(const VisitorFactory& factory) {
       auto target = platform::stat_path(root);
       if (!link || !target) {
         const base::Error& e = !link ? link.error() : target.error();
-        if (first->visit(std::unexpected(IgnoreError::from_base(e).with_path(root))) == WalkControl::Quit)
+        if (first->visit(std::unexpected(IgnoreError::from_base(e).with_path(root))) ==
+            WalkControl::Quit)
           return;
         continue;
       }
       bool is_link = link->is_symlink();
-      items.push_back(WorkItem{DirEntry(DirEntry::Source::Listing, root, target->type, 0, is_link,
-                                        link->id.ino),
-                               root_, dev});
+      items.push_back(WorkItem{
+          DirEntry(DirEntry::Source::Listing, root, target->type, 0, is_link, link->id.ino), root_,
+          dev});
     }
   }
   if (items.empty()) return;
@@ -292,7 +299,8 @@ void ParallelWalker::run(const VisitorFactory& factory) {
     q = (q + 1) % nthreads;
   }
   std::vector<std::unique_ptr<Worker>> workers;
-  for (unsigned i = 0; i < nthreads; ++i) workers.push_back(std::make_unique<Worker>(s_, sh, i, factory()));
+  for (unsigned i = 0; i < nthreads; ++i)
+    workers.push_back(std::make_unique<Worker>(s_, sh, i, factory()));
   std::vector<std::thread> threads;
   threads.reserve(nthreads);
   for (auto& w : workers) {

@@ -100,7 +100,7 @@ TEST(ParallelWalker, SkipAndQuit) {
     Sink sink;
     b.build_parallel().run(collector(sink, [](const DirEntry& e) {
       return e.path().find("/d3") != std::string::npos && e.is_dir() ? WalkControl::Skip
-                                                                      : WalkControl::Continue;
+                                                                     : WalkControl::Continue;
     }));
     for (const auto& p : sink.paths) EXPECT_EQ(p.find("/d3/"), std::string::npos) << p;
     EXPECT_NE(std::find(sink.paths.begin(), sink.paths.end(), t.join("r/d3")), sink.paths.end());
@@ -149,7 +149,8 @@ TEST(ParallelWalker, RootsErrorsLinksDepth) {
     b.max_depth(2);
     Sink sink;
     b.build_parallel().run(collector(sink));
-    EXPECT_EQ(testing::sorted(rel(sink.paths, t.join("link"))), (V{".", "d", "d/e", "d/f", "d/up"}));
+    EXPECT_EQ(testing::sorted(rel(sink.paths, t.join("link"))),
+              (V{".", "d", "d/e", "d/f", "d/up"}));
   }
   {
     WalkerBuilder b(t.join("r"));

@@ -6,6 +6,9 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <mutex>
+
+#include "base/log.h"
 #include "ignore/walk_test_util.h"
 
 namespace ignore {
@@ -34,7 +37,8 @@ TEST(Walker, SortedDepthFirstOrder) {
   EXPECT_EQ(c.paths, (V{".", "a", "a/x", "a/y", "a/y/z", "b", "c.txt"}));
   WalkerBuilder rev(t.join("r"));
   rev.sort_by_file_path([](std::string_view x, std::string_view y) { return x > y; });
-  EXPECT_EQ(collect(rev.build(), t.join("r")).paths, (V{".", "c.txt", "b", "a", "a/y", "a/y/z", "a/x"}));
+  EXPECT_EQ(collect(rev.build(), t.join("r")).paths,
+            (V{".", "c.txt", "b", "a", "a/y", "a/y/z", "a/x"}));
 }
 
 TEST(Walker, DepthLimits) {
@@ -94,8 +98,8 @@ TEST(Walker, LinksAndLoops) {
     auto c = collect(b.build(), t.join("r"));
     EXPECT_EQ(c.paths, (V{".", "d", "d/f"}));
     ASSERT_EQ(c.errors.size(), 1u);
-    EXPECT_EQ(c.errors[0], "File system loop found: " + t.join("r/d/up") + " points to an ancestor " +
-                               t.join("r"));
+    EXPECT_EQ(c.errors[0], "File system loop found: " + t.join("r/d/up") +
+                               " points to an ancestor " + t.join("r"));
   }
   {
     WalkerBuilder b(t.join("link-root"));  // a root link to a directory is walked
@@ -120,10 +124,10 @@ TEST(Walker, StdinAndMissingRoot) {
   EXPECT_EQ((*first)->metadata().error().display(), "<stdin>: <stdin> has no metadata");
   auto second = w.next();
   ASSERT_TRUE(second && !second->has_value());
-  EXPECT_EQ(second->error().display().rfind(t.join("nope") + ": IO error for operation on " +
-                                                t.join("nope") + ": No such file",
-                                            0),
-            0u);
+  EXPECT_EQ(
+      second->error().display().rfind(
+          t.join("nope") + ": IO error for operation on " + t.join("nope") + ": No such file", 0),
+      0u);
   EXPECT_FALSE(w.next().has_value());
 }
 
@@ -160,7 +164,8 @@ TEST(Walker, TwoRootsKeepTheirOrder) {
   t.write("s/q", "");
   WalkerBuilder b(t.join("s"));
   b.add(t.join("r/a")).sort_by_file_name(testing::name_less);
-  EXPECT_EQ(collect(b.build(), t.path()).paths, (V{"s", "s/q", "r/a", "r/a/x", "r/a/y", "r/a/y/z"}));
+  EXPECT_EQ(collect(b.build(), t.path()).paths,
+            (V{"s", "s/q", "r/a", "r/a/x", "r/a/y", "r/a/y/z"}));
 }
 
 TEST(Walker, AddIgnoreErrors) {
@@ -174,7 +179,80 @@ TEST(Walker, AddIgnoreErrors) {
   EXPECT_TRUE(missing->is_io());  // explicit files report even a missing file
   auto bad = b.add_ignore(t.join("bad"));
   ASSERT_TRUE(bad.has_value());
-  EXPECT_EQ(bad->display(), t.join("bad") + ": line 2: error parsing glob '[z-a]': invalid range; 'z' > 'a'");
+  EXPECT_EQ(bad->display(),
+            t.join("bad") + ": line 2: error parsing glob '[z-a]': invalid range; 'z' > 'a'");
+}
+
+}  // namespace
+}  // namespace ignore
+
+namespace ignore {
+namespace {
+
+class CaptureLogger : public base::Logger {
+ public:
+  void log(const base::LogRecord& r) override {
+    std::lock_guard lock(mu);
+    lines.push_back(std::string(r.target) + " " + std::string(r.message));
+  }
+  std::mutex mu;
+  std::vector<std::string> lines;
+};
+
+// The walkers' debug lines name the path and what decided.
+TEST(Walker, DebugLogLines) {
+  testing::IsolatedHome home;
+  TempDir t;
+  t.mkdir("r/.git");
+  t.write("r/.gitignore", "*.log\n!keep.log\n");
+  t.write("r/a.log", "");
+  t.write("r/keep.log", "");
+  t.write("r/.hidden", "");
+  t.write("r/big", "0123456789X");
+  auto logger = std::make_shared<CaptureLogger>();
+  auto old = base::set_logger(logger);
+  base::LogLevel old_level = base::max_log_level();
+  base::set_max_log_level(base::LogLevel::Debug);
+  WalkerBuilder b(t.join("r"));
+  b.max_filesize(10);
+  collect(b.build(), t.join("r"));
+  base::set_max_log_level(old_level);
+  base::set_logger(old);
+  std::string rule = "Glob { from: Some(\"" + t.join("r/.gitignore") + "\"), original: ";
+  std::vector<std::string> want = {
+      "ignore::walk ignoring " + t.join("r/a.log") + ": Ignore(IgnoreMatch(Gitignore(" + rule +
+          "\"*.log\", actual: \"**/*.log\", is_whitelist: false, is_only_dir: false })))",
+      "ignore::walk whitelisting " + t.join("r/keep.log") + ": Whitelist(IgnoreMatch(Gitignore(" +
+          rule +
+          "\"!keep.log\", actual: \"**/keep.log\", is_whitelist: true, is_only_dir: false })))",
+      "ignore::walk ignoring " + t.join("r/.hidden") + ": Ignore(IgnoreMatch(Hidden))",
+      "ignore::walk ignoring " + t.join("r/big") + ": 11 bytes",
+  };
+  for (const std::string& w : want)
+    EXPECT_NE(std::find(logger->lines.begin(), logger->lines.end(), w), logger->lines.end()) << w;
+}
+
+}  // namespace
+}  // namespace ignore
+
+namespace ignore {
+namespace {
+
+TEST(WalkerBuilder, UnknownCurrentDirectory) {
+  testing::IsolatedHome home;
+  TempDir t;
+  t.mkdir("gone");
+  ASSERT_EQ(::chdir(t.join("gone").c_str()), 0);
+  ASSERT_EQ(::rmdir(t.join("gone").c_str()), 0);
+  testing::ScopedEnv pwd("PWD", nullptr);
+  t.write("r/a", "");
+  WalkerBuilder b(t.join("r"));
+  auto e = b.add_ignore(t.join("rules"));
+  ASSERT_TRUE(e.has_value());
+  EXPECT_EQ(e->display(), "CWD is not known, ignoring global gitignore " + t.join("rules"));
+  // The walk itself still works, without the global excludes file.
+  EXPECT_EQ(collect(b.build(), t.join("r")).paths, (V{".", "a"}));
+  ASSERT_EQ(::chdir("/"), 0);
 }
 
 }  // namespace

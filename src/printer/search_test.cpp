@@ -58,6 +58,29 @@ TEST(PrinterSearch, ConvertedBinaryDataPrintsTheNotice) {
   EXPECT_TRUE(sink.has_match());
 }
 
+TEST(PrinterSearch, ConvertedBinaryDataMatchesWhateverTheContext) {
+  // Context lines reported before the first match must not hide that match.
+  struct Case {
+    const char* name;
+    SearcherBuilder builder;
+  } cases[] = {
+      {"none", SearcherBuilder()},
+      {"before", SearcherBuilder().before_context(2)},
+      {"after", SearcherBuilder().after_context(2)},
+      {"passthru", SearcherBuilder().passthru(true)},
+  };
+  for (auto& c : cases) {
+    auto searcher = c.builder.line_number(true).binary_detection(BinaryDetection::convert(0)).build();
+    auto printer = StandardPrinterBuilder().build(base::ColorBuffer(false));
+    auto matcher = SubstringMatcher::plain("x");
+    auto sink = printer.sink_for_path(matcher, "bin");
+    ASSERT_TRUE(searcher.search_slice(matcher, std::string_view("a\0b\nc\nd\nx\ne\n", 13), sink)) << c.name;
+    EXPECT_EQ(printer.writer().bytes(), "bin: binary file matches (found \"\\0\" byte around offset 1)\n")
+        << c.name;
+    EXPECT_TRUE(sink.has_match()) << c.name;
+  }
+}
+
 TEST(PrinterSearch, SummaryCountsAndJsonStats) {
   auto searcher = SearcherBuilder().line_number(true).build();
   auto matcher = SubstringMatcher::plain("x");

@@ -118,11 +118,15 @@ class StandardSink {
           return SinkResult(std::move(r.error()));
       }
     }
-    if (s.binary_detection.is_convert() && binary_offset_) return SinkResult::stop();
+    // Once binary data was seen, the next match ends the input with the notice; context
+    // lines before it are passed over rather than ending the input, which would lose that
+    // match whenever context is on.
+    if (s.binary_detection.is_convert() && binary_offset_) return SinkResult::go_on();
     return SinkResult::from(write_event(s, cl.line_number, cl.lines, cl.absolute_offset, true));
   }
 
   SinkResult on_context_break(const SearcherView& s) {
+    if (s.binary_detection.is_convert() && binary_offset_) return SinkResult::go_on();
     if (cfg_.context_separator) {
       if (auto r = write(*cfg_.context_separator); !r) return SinkResult(std::move(r.error()));
       if (auto r = write(s.line_terminator.bytes()); !r) return SinkResult(std::move(r.error()));

@@ -284,6 +284,10 @@ TEST(StandardPrinter, BinaryNotices) {
        L4 + "a/b.txt: binary file matches (found \"\\0\" byte around offset 43)\n", true},
       {"convert before any match", convert, {c(1), bin(5), m(2)},
        "a/b.txt-1-alpha one\na/b.txt: binary file matches (found \"\\0\" byte around offset 5)\n", true},
+      {"convert: context after binary data is passed over", convert, {bin(5), c(1), brk(), c(3), m(4)},
+       "a/b.txt: binary file matches (found \"\\0\" byte around offset 5)\n", true},
+      {"convert: passthru lines after binary data", convert, {bin(5), c(1), c(2), c(3), m(4), c(5)},
+       "a/b.txt: binary file matches (found \"\\0\" byte around offset 5)\n", true},
       {"no match, no notice", quit, {bin(3)}, "", false},
   };
   for (const auto& c : cases) {

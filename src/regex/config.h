@@ -56,8 +56,8 @@ struct BuiltinMatcherSettings {
   bool multiline_dotall = false;
   bool no_unicode = false;
   bool null_data = false;
-  std::optional<std::uint64_t> regex_size_limit;
-  std::optional<std::uint64_t> dfa_size_limit;
+  std::optional<std::uint64_t> regex_size_limit = std::nullopt;
+  std::optional<std::uint64_t> dfa_size_limit = std::nullopt;
   // Whether binary detection is on for explicit or for walked haystacks (it is off for
   // both in text mode and with null data).
   bool binary_detection = true;

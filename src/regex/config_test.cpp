@@ -51,7 +51,7 @@ TEST(BuiltinRegexConfigTest, DerivedFromTheRunsSettings) {
     BuiltinRegexConfig cfg = builtin_config_from(c.s);
     EXPECT_EQ(cfg.line_terminator, c.lt);
     EXPECT_EQ(cfg.forbidden_byte.has_value(), c.forbid_nul);
-    if (cfg.forbidden_byte) EXPECT_EQ(*cfg.forbidden_byte, 0);
+    EXPECT_EQ(cfg.forbidden_byte.value_or(0), 0);
     EXPECT_EQ(cfg.crlf, c.s.crlf);
   }
   BuiltinRegexConfig all = builtin_config_from(S{.case_mode = S::Case::Smart,

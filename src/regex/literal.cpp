@@ -201,8 +201,8 @@ std::expected<std::optional<rx::Regex>, BuiltinRegexError> make_fast_line_regex(
     VLK_TRACE(kTarget, "skipping inner literal extraction, no line terminator is set");
     return None();
   }
-  // The engine's own prefilter cannot see past a Unicode word boundary, which makes the
-  // DFA give up on non-ASCII text; literals still pay off there.
+  // A Unicode word boundary makes the lazy DFA give up next to non-ASCII text and fall
+  // back to slower engines, so inner literals pay off even when a prefilter exists.
   if (regex.is_accelerated() && !tree.properties().look_set.contains_word_unicode()) {
     VLK_TRACE(kTarget,
               "skipping inner literal extraction, existing regex is believed to already be "

@@ -29,9 +29,8 @@ std::expected<BuiltinRegexMatcher, BuiltinRegexError> BuiltinRegexMatcherBuilder
   auto fast = make_fast_line_regex(*tree, *regex, config_.line_terminator);
   if (!fast) return std::unexpected(std::move(fast.error()));
 
-  // An anchor at the very start or end of the haystack sees across lines, so the
-  // searcher must not hand such a matcher whole buffers in the belief that no match
-  // spans a terminator.
+  // \A and \z hold at the ends of whatever slice is searched; only a line-by-line
+  // search makes them mean the ends of each line.
   std::optional<quenn_matcher::LineTerminator> reported = config_.line_terminator;
   if (tree->properties().look_set.contains_anchor_text()) reported.reset();
 

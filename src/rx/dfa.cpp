@@ -4,7 +4,8 @@
 // assertions at the boundary before b (both neighbours are known then), then moves the
 // threads over b. A state reached that way is a match state when a match ended at that
 // boundary. Unicode word assertions next to a non-ASCII byte cannot be settled from one
-// byte, so such a transition quits and the caller falls back to the PikeVM.
+// byte: such a transition is stored as "quit", and the search settles it by decoding the
+// characters around the boundary, keeping the result per state, class and word sides.
 #include "rx/dfa.h"
 
 #include <cstring>
@@ -15,6 +16,11 @@ namespace {
 constexpr uint32_t kUnknown = 0xFFFFFFFF;
 constexpr uint32_t kDeadId = 0;
 constexpr uint32_t kQuitId = 1;
+// Transition values: the next state's row offset with two tag bits. kSpecial marks
+// unknown, dead, quit and start states (the search must look), kMatch match states.
+constexpr uint32_t kSpecial = 1;
+constexpr uint32_t kMatchTag = 2;
+constexpr uint32_t kTags = 3;
 constexpr uint8_t kFlagMatch = 1;
 constexpr uint8_t kFlagUnicodeWord = 2;
 constexpr uint8_t kFlagLooks = 4;
@@ -31,7 +37,7 @@ LazyDfa::LazyDfa(const Nfa* nfa, Semantics semantics, uint64_t cache_limit, bool
   uint32_t need = nfa->class_count + 1;
   stride_ = 1;
   shift_ = 0;
-  while (stride_ < need || stride_ < 2) {
+  while (stride_ < need || stride_ < 4) {
     stride_ <<= 1;
     ++shift_;
   }
@@ -50,6 +56,20 @@ uint8_t LazyDfa::context(int byte) const {
   if (is_word_byte(b)) bits |= kWord;
   if (b >= 0x80) bits |= kNonAscii;
   return bits;
+}
+
+uint32_t LazyDfa::unicode_looks(bool wb, bool wa) {
+  uint32_t sat = 0;
+  auto set = [&](Look l, bool yes) {
+    if (yes) sat |= LookSet::of(l).bits();
+  };
+  set(Look::WordUnicode, wb != wa);
+  set(Look::WordUnicodeNegate, wb == wa);
+  set(Look::WordStartUnicode, !wb && wa);
+  set(Look::WordEndUnicode, wb && !wa);
+  set(Look::WordStartHalfUnicode, !wb);
+  set(Look::WordEndHalfUnicode, !wa);
+  return sat;
 }
 
 uint32_t LazyDfa::satisfied_looks(uint8_t before, uint8_t after) const {
@@ -95,13 +115,14 @@ void LazyDfa::clear_cache(Cache& cache) const {
   cache.state_start.clear();
   cache.lists.clear();
   cache.index.clear();
+  cache.decoded.clear();
   std::memset(cache.starts, 0, sizeof cache.starts);
   cache.accel_state = kUnknown;
   cache.accel_tried = false;
   cache.memory = 0;
   // The dead and quit states: every transition leads back to them.
   for (uint32_t id : {kDeadId, kQuitId}) {
-    cache.trans.insert(cache.trans.end(), stride_, (id << shift_) | 1);
+    cache.trans.insert(cache.trans.end(), stride_, (id << shift_) | kSpecial);
     cache.state_list.push_back(0);
     cache.state_len.push_back(0);
     cache.state_bits.push_back(0);
@@ -149,7 +170,7 @@ void LazyDfa::closure(Cache& cache, StateId start, uint32_t satisfied, std::vect
 }
 
 uint32_t LazyDfa::intern(Cache& cache, uint8_t bits, bool match, const std::vector<StateId>& list) const {
-  if (list.empty() && !match) return (kDeadId << shift_) | 1;
+  if (list.empty() && !match) return (kDeadId << shift_) | kSpecial;
   uint8_t flags = match ? kFlagMatch : 0;
   for (StateId id : list) {
     const NfaState& s = nfa_->states[id];
@@ -168,7 +189,7 @@ uint32_t LazyDfa::intern(Cache& cache, uint8_t bits, bool match, const std::vect
   auto it = cache.index.find(key);
   if (it != cache.index.end()) return it->second;
   uint32_t id = static_cast<uint32_t>(cache.state_len.size());
-  uint32_t tagged = (id << shift_) | (match ? 1u : 0u);
+  uint32_t tagged = (id << shift_) | (match ? kMatchTag : 0u);
   cache.index.emplace(key, tagged);
   cache.trans.insert(cache.trans.end(), stride_, kUnknown);
   cache.state_list.push_back(static_cast<uint32_t>(cache.lists.size()));
@@ -189,7 +210,7 @@ uint32_t LazyDfa::start_state(Cache& cache, bool anchored, uint8_t bits) const {
   closure(cache, anchored || nfa_->reverse ? nfa_->start : nfa_->start_unanchored, kUnknown, cache.next);
   uint32_t s = intern(cache, bits, false, cache.next);
   cache.starts[anchored ? 1 : 0][bits & 63] = s;
-  if (!anchored && !nfa_->reverse && !(s & 1)) {
+  if (!anchored && !nfa_->reverse && !(s & kSpecial)) {
     if (tag_starts_) cache.state_start[s >> shift_] = 1;
     else if (!cache.accel_tried) {
       const size_t clears = cache.clears;
@@ -220,7 +241,7 @@ void LazyDfa::try_accelerate(Cache& cache, uint32_t start) const {
   }
   prefilter::ByteSet escapes;
   for (int b = 0; b < 256; ++b)
-    if ((cache.trans[start + nfa_->byte_class[b]] & ~1u) != start) escapes.insert(static_cast<uint8_t>(b));
+    if ((cache.trans[start + nfa_->byte_class[b]] & ~kTags) != start) escapes.insert(static_cast<uint8_t>(b));
   cache.accel_tried = true;
   if (escapes.count() > kMaxEscapes || escapes.count() == 0) return;
   cache.accel = escapes;
@@ -228,31 +249,34 @@ void LazyDfa::try_accelerate(Cache& cache, uint32_t start) const {
   cache.state_start[id] = 1;
 }
 
-uint32_t LazyDfa::compute(Cache& cache, uint32_t from, int byte, uint32_t cls) const {
+uint32_t LazyDfa::compute(Cache& cache, uint32_t from, int byte, uint32_t cls, int word_before,
+                          int word_after) const {
   const size_t clears_before = cache.clears;
+  const bool decoded = word_before >= 0;
   const uint8_t flags = cache.state_match[from];
   const uint8_t mine = cache.state_bits[from];
   const uint8_t theirs = context(byte);
   const uint8_t before = nfa_->reverse ? theirs : mine;
   const uint8_t after = nfa_->reverse ? mine : theirs;
   uint32_t result;
-  if ((flags & kFlagUnicodeWord) && ((before | after) & kNonAscii)) {
-    result = (kQuitId << shift_) | 1;
+  if (!decoded && (flags & kFlagUnicodeWord) && ((before | after) & kNonAscii)) {
+    result = (kQuitId << shift_) | kSpecial;
   } else {
     const StateId* list = &cache.lists[cache.state_list[from]];
     const uint32_t len = cache.state_len[from];
     auto& resolved = cache.resolved;
     resolved.clear();
     if (flags & kFlagLooks) {
-      const uint32_t sat = satisfied_looks(before, after);
+      uint32_t sat = satisfied_looks(before, after);
+      if (decoded) sat = (sat & ~LookSet::word_unicode_set().bits()) | unicode_looks(word_before, word_after);
       cache.set.clear();
-      cache.unicode_blocked = unicode_word_ && ((before | after) & kNonAscii);
+      cache.unicode_blocked = !decoded && unicode_word_ && ((before | after) & kNonAscii);
       cache.unicode_hit = false;
       for (uint32_t i = 0; i < len; ++i) closure(cache, list[i], sat, resolved);
       cache.unicode_blocked = false;
       if (cache.unicode_hit) {
-        result = (kQuitId << shift_) | 1;
-        if (cache.clears == clears_before) cache.trans[(size_t{from} << shift_) + cls] = result;
+        result = (kQuitId << shift_) | kSpecial;
+        if (cache.clears == clears_before && !decoded) cache.trans[(size_t{from} << shift_) + cls] = result;
         return result;
       }
     } else {
@@ -296,10 +320,30 @@ uint32_t LazyDfa::compute(Cache& cache, uint32_t from, int byte, uint32_t cls) c
     }
     result = intern(cache, context(byte), match, next);
   }
-  if (!(result & 1) && cache.state_start[result >> shift_]) result |= 1;
+  if (!(result & kSpecial) && cache.state_start[result >> shift_]) result |= kSpecial;
   // After a clear `from` is gone; the new state stands alone until reached again.
-  if (cache.clears == clears_before) cache.trans[(size_t{from} << shift_) + cls] = result;
+  if (cache.clears == clears_before && !decoded) cache.trans[(size_t{from} << shift_) + cls] = result;
   return result;
+}
+
+// A transition that quit over a Unicode word assertion, taken by decoding the characters
+// around the boundary at `at`; the outcome is kept per state, class and word sides.
+uint32_t LazyDfa::decoded_step(Cache& cache, uint32_t from, std::string_view hay, size_t at, int byte,
+                               uint32_t cls) const {
+  uint32_t cp;
+  const auto* p = reinterpret_cast<const uint8_t*>(hay.data());
+  const bool wb = decode_utf8_before(p, at, cp) && is_word_codepoint(cp);
+  const bool wa = decode_utf8_at(p + at, hay.size() - at, cp) && is_word_codepoint(cp);
+  const uint64_t key = (uint64_t{from} << 12) | (uint64_t{cls} << 2) | (wb ? 2u : 0u) | (wa ? 1u : 0u);
+  auto it = cache.decoded.find(key);
+  if (it != cache.decoded.end()) return it->second;
+  const size_t clears = cache.clears;
+  uint32_t next = compute(cache, from, byte, cls, wb, wa);
+  if (cache.clears == clears) {
+    cache.decoded.emplace(key, next);
+    cache.memory += 48;
+  }
+  return next;
 }
 
 LazyDfa::Result LazyDfa::search_forward(Cache& cache, const Input& in, const prefilter::LiteralSearcher* pre) const {
@@ -312,9 +356,9 @@ LazyDfa::Result LazyDfa::search_forward(Cache& cache, const Input& in, const pre
   size_t clear_pos = in.start;
   auto context_at = [&](size_t at) { return at == 0 ? kEdge : context(hay[at - 1]); };
   uint32_t s = start_state(cache, in.anchored, context_at(in.start));
-  if (s == ((kDeadId << shift_) | 1)) return result;
+  if (s == ((kDeadId << shift_) | kSpecial)) return result;
   if (in.anchored || !tag_starts_) pre = nullptr;
-  size_t candidates = 0;
+  size_t candidates = 0, skipped = 0;
   size_t at = in.start;
   // From the start state the prefilter finds the next place a match can begin, or the
   // scan for the bytes that leave the state skips those that loop on it.
@@ -327,22 +371,51 @@ LazyDfa::Result LazyDfa::search_forward(Cache& cache, const Input& in, const pre
     if (!cand) return false;
     ++candidates;
     if (cand->start > at) {
+      skipped += cand->start - at;
       at = cand->start;
       s = start_state(cache, false, context_at(at));
     }
-    // One that stops every few bytes costs more than it saves.
-    if (candidates > 64 && (at - in.start) < candidates * 16) pre = nullptr;
+    // One that skips only a few bytes a call costs more than it saves.
+    if (candidates > 64 && skipped < candidates * 16) pre = nullptr;
     return true;
   };
   if (!skip()) return result;
   const uint32_t* trans = cache.trans.data();
+  const bool earliest = in.earliest;
   while (true) {
     uint32_t next = 0;
-    while (at < in.end) {
-      next = trans[s + cls[hay[at]]];
-      if (next & 1) break;
-      s = next;
-      ++at;
+    {
+      // Locals the skip lambda cannot see, so they stay in registers. Match states are
+      // noted on the way; only special states leave the loop.
+      uint32_t ls = s;
+      size_t lat = at;
+      const size_t end = in.end;
+      size_t last_match = SIZE_MAX;
+      if (earliest) {
+        while (lat < end) {
+          next = trans[ls + cls[hay[lat]]];
+          if (next & kTags) {
+            if (!(next & kSpecial)) last_match = lat;
+            break;
+          }
+          ls = next;
+          ++lat;
+        }
+      } else {
+        // Branch-free note of match ends: word-like patterns flip between match and
+        // non-match states too often for a predictor.
+        while (lat < end) {
+          next = trans[ls + cls[hay[lat]]];
+          if (next & kSpecial) break;
+          last_match = (next & kMatchTag) ? lat : last_match;
+          ls = next & ~kTags;
+          ++lat;
+        }
+      }
+      if (last_match != SIZE_MAX) result = {Outcome::Match, last_match};
+      s = ls;
+      at = lat;
+      if (earliest && last_match != SIZE_MAX) return result;
     }
     if (at >= in.end) break;
     if (next == kUnknown) {
@@ -355,22 +428,23 @@ LazyDfa::Result LazyDfa::search_forward(Cache& cache, const Input& in, const pre
         clears_seen = cache.clears;
         clear_pos = at;
       }
-      if (!(next & 1)) {
-        s = next;
-        ++at;
-        continue;
-      }
+    }
+    if ((next & kSpecial) && (next >> shift_) == kQuitId && unicode_word_) {
+      next = decoded_step(cache, s >> shift_, in.haystack, at, hay[at], cls[hay[at]]);
+      trans = cache.trans.data();
     }
     const uint32_t id = next >> shift_;
-    if (id == kDeadId) return result;
-    if (id == kQuitId) return {Outcome::Quit, at};
-    if (cache.state_match[id] & kFlagMatch) {
-      result = {Outcome::Match, at};
-      if (in.earliest) return result;
+    if (next & kSpecial) {
+      if (id == kDeadId) return result;
+      if (id == kQuitId) return {Outcome::Quit, at};
     }
-    s = next & ~1u;
+    if (next & kMatchTag) {
+      result = {Outcome::Match, at};
+      if (earliest) return result;
+    }
+    s = next & ~kTags;
     ++at;
-    if (cache.state_start[id] && at < in.end) {
+    if ((next & kSpecial) && cache.state_start[id] && at < in.end) {
       if (!skip()) return result;
       trans = cache.trans.data();
     }
@@ -379,11 +453,10 @@ LazyDfa::Result LazyDfa::search_forward(Cache& cache, const Input& in, const pre
   const uint32_t ecls = edge < 0 ? edge_class_ : cls[edge];
   uint32_t next = cache.trans[s + ecls];
   if (next == kUnknown) next = compute(cache, s >> shift_, edge, ecls);
-  if (next & 1) {
-    uint32_t id = next >> shift_;
-    if (id == kQuitId) return {Outcome::Quit, in.end};
-    if (id != kDeadId && (cache.state_match[id] & kFlagMatch)) result = {Outcome::Match, in.end};
-  }
+  if ((next & kSpecial) && (next >> shift_) == kQuitId && unicode_word_)
+    next = decoded_step(cache, s >> shift_, in.haystack, in.end, edge, ecls);
+  if ((next & kSpecial) && (next >> shift_) == kQuitId) return {Outcome::Quit, in.end};
+  if (next & kMatchTag) result = {Outcome::Match, in.end};
   return result;
 }
 
@@ -396,12 +469,43 @@ LazyDfa::Result LazyDfa::search_reverse(Cache& cache, const Input& in) const {
   size_t clears_seen = cache.clears;
   size_t clear_pos = in.end;
   uint32_t s = start_state(cache, true, in.end == in.haystack.size() ? kEdge : context(hay[in.end]));
-  if ((s >> shift_) == kDeadId && (s & 1)) return result;
+  if (s == ((kDeadId << shift_) | kSpecial)) return result;
   size_t at = in.end;
   const uint32_t* trans = cache.trans.data();
+  const bool earliest = in.earliest;
   while (at > in.start) {
+    uint32_t next = 0;
+    {
+      uint32_t ls = s;
+      size_t lat = at;
+      const size_t start = in.start;
+      size_t last_match = SIZE_MAX;
+      if (earliest) {
+        while (lat > start) {
+          next = trans[ls + cls[hay[lat - 1]]];
+          if (next & kTags) {
+            if (!(next & kSpecial)) last_match = lat;
+            break;
+          }
+          ls = next;
+          --lat;
+        }
+      } else {
+        while (lat > start) {
+          next = trans[ls + cls[hay[lat - 1]]];
+          if (next & kSpecial) break;
+          last_match = (next & kMatchTag) ? lat : last_match;
+          ls = next & ~kTags;
+          --lat;
+        }
+      }
+      if (last_match != SIZE_MAX) result = {Outcome::Match, last_match};
+      s = ls;
+      at = lat;
+      if (earliest && last_match != SIZE_MAX) return result;
+    }
+    if (at <= in.start) break;
     const uint8_t b = hay[at - 1];
-    uint32_t next = trans[s + cls[b]];
     if (next == kUnknown) {
       if (cache_full(cache) && cache.clears - first_clears >= kMinClears &&
           clear_pos - at < kMinBytesPerState * cache.state_len.size())
@@ -413,25 +517,30 @@ LazyDfa::Result LazyDfa::search_reverse(Cache& cache, const Input& in) const {
         clear_pos = at;
       }
     }
-    if (next & 1) {
-      uint32_t id = next >> shift_;
+    if ((next & kSpecial) && (next >> shift_) == kQuitId && unicode_word_) {
+      next = decoded_step(cache, s >> shift_, in.haystack, at, b, cls[b]);
+      trans = cache.trans.data();
+    }
+    if (next & kSpecial) {
+      const uint32_t id = next >> shift_;
       if (id == kDeadId) return result;
       if (id == kQuitId) return {Outcome::Quit, at};
-      result = {Outcome::Match, at};
-      if (in.earliest) return result;
     }
-    s = next & ~1u;
+    if (next & kMatchTag) {
+      result = {Outcome::Match, at};
+      if (earliest) return result;
+    }
+    s = next & ~kTags;
     --at;
   }
   const int edge = in.start > 0 ? hay[in.start - 1] : -1;
   const uint32_t ecls = edge < 0 ? edge_class_ : cls[edge];
   uint32_t next = cache.trans[s + ecls];
   if (next == kUnknown) next = compute(cache, s >> shift_, edge, ecls);
-  if (next & 1) {
-    uint32_t id = next >> shift_;
-    if (id == kQuitId) return {Outcome::Quit, in.start};
-    if (id != kDeadId) result = {Outcome::Match, in.start};
-  }
+  if ((next & kSpecial) && (next >> shift_) == kQuitId && unicode_word_)
+    next = decoded_step(cache, s >> shift_, in.haystack, in.start, edge, ecls);
+  if ((next & kSpecial) && (next >> shift_) == kQuitId) return {Outcome::Quit, in.start};
+  if (next & kMatchTag) result = {Outcome::Match, in.start};
   return result;
 }
 

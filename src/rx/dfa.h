@@ -35,6 +35,7 @@ class LazyDfa {
     std::vector<uint8_t> state_start;  // the unanchored start state
     std::vector<StateId> lists;
     std::unordered_map<std::string, uint32_t> index;
+    std::unordered_map<uint64_t, uint32_t> decoded;  // see decoded_step
     uint32_t starts[2][64] = {};  // [anchored][context bits] -> tagged id, 0 when unknown
     size_t memory = 0;
     size_t clears = 0;
@@ -68,7 +69,12 @@ class LazyDfa {
   uint8_t context(int byte) const;
   uint32_t start_state(Cache& cache, bool anchored, uint8_t bits) const;
   // Computes the transition of state `from` (untagged id) on `byte` (-1: the edge).
-  uint32_t compute(Cache& cache, uint32_t from, int byte, uint32_t cls) const;
+  // `word_before`/`word_after` (when not -1) give the Unicode word sides of the boundary,
+  // decoded from the haystack; such a transition is not stored in the table.
+  uint32_t compute(Cache& cache, uint32_t from, int byte, uint32_t cls, int word_before = -1,
+                   int word_after = -1) const;
+  uint32_t decoded_step(Cache& cache, uint32_t from, std::string_view hay, size_t at, int byte, uint32_t cls) const;
+  static uint32_t unicode_looks(bool word_before, bool word_after);
   uint32_t intern(Cache& cache, uint8_t bits, bool match, const std::vector<StateId>& list) const;
   void closure(Cache& cache, StateId sid, uint32_t satisfied, std::vector<StateId>& out) const;
   uint32_t satisfied_looks(uint8_t before, uint8_t after) const;

@@ -4,7 +4,9 @@
 // continuation-byte suffixes exist once.
 #include "rx/nfa_compiler.h"
 
+#include <algorithm>
 #include <map>
+#include <span>
 #include <string>
 
 #include "rx/utf8_sequences.h"
@@ -80,6 +82,9 @@ class Compiler {
         return *acc;
       }
       case HirKind::Alternation: {
+        if (h.properties().alternation_literal) {
+          if (auto f = literal_trie(h.children())) return *f;
+        }
         StateId u = b_.add_union();
         StateId end = b_.add_empty();
         for (const Hir& alt : h.children()) {
@@ -248,6 +253,76 @@ class Compiler {
       for (const auto& e : dag.nodes[n].edges) b_.patch(e.child < 0 ? from_end : unions[e.child], b_.add_range(e.lo, e.hi, back));
     }
     return Frag{from_end, exit};
+  }
+
+  // An alternation of literals as a trie, so that a search follows one path instead of a
+  // thread per literal. Leftmost-first order survives as long as, wherever one literal ends
+  // inside the trie, the literals that extend it all come before it or all after it; a
+  // reversed program is never asked for order. None when the order cannot be kept.
+  std::optional<Frag> literal_trie(std::span<const Hir> alts) {
+    struct Node {
+      std::vector<std::pair<uint8_t, uint32_t>> kids;
+      int64_t end = -1;  // the literal that ends here, first of its duplicates
+      int64_t lo = INT64_MAX, hi = -1;  // literal indexes below this node, own end excluded
+    };
+    std::vector<Node> nodes(1);
+    for (size_t i = 0; i < alts.size(); ++i) {
+      std::string lit(alts[i].literal());
+      if (opt_.reverse) std::reverse(lit.begin(), lit.end());
+      uint32_t n = 0;
+      for (unsigned char ch : lit) {
+        uint32_t next = UINT32_MAX;
+        for (auto& [b, k] : nodes[n].kids)
+          if (b == ch) next = k;
+        if (next == UINT32_MAX) {
+          next = static_cast<uint32_t>(nodes.size());
+          nodes[n].kids.emplace_back(ch, next);
+          nodes.emplace_back();
+        }
+        n = next;
+      }
+      if (nodes[n].end < 0) nodes[n].end = static_cast<int64_t>(i);
+    }
+    // Children come after their parents: sweep backwards to gather the index ranges.
+    for (size_t n = nodes.size(); n-- > 0;) {
+      for (auto [b, k] : nodes[n].kids) {
+        const Node& kid = nodes[k];
+        int64_t klo = kid.lo, khi = kid.hi;
+        if (kid.end >= 0) klo = std::min(klo, kid.end), khi = std::max(khi, kid.end);
+        nodes[n].lo = std::min(nodes[n].lo, klo);
+        nodes[n].hi = std::max(nodes[n].hi, khi);
+      }
+      const Node& node = nodes[n];
+      if (!opt_.reverse && node.end >= 0 && !node.kids.empty() && node.lo < node.end && node.hi > node.end)
+        return std::nullopt;
+    }
+    StateId exit = b_.add_empty();
+    std::vector<StateId> ids(nodes.size());
+    for (size_t n = nodes.size(); n-- > 0;) {
+      Node& node = nodes[n];
+      if (node.kids.empty()) {
+        ids[n] = exit;
+        continue;
+      }
+      std::sort(node.kids.begin(), node.kids.end());
+      std::vector<Transition> ts;
+      for (auto [b, k] : node.kids) ts.push_back({b, b, ids[k]});
+      StateId step = b_.add_sparse(ts);
+      if (node.end < 0) {
+        ids[n] = step;
+        continue;
+      }
+      StateId u = b_.add_union();
+      if (opt_.reverse || node.end < node.lo) {
+        b_.patch(u, exit);
+        b_.patch(u, step);
+      } else {
+        b_.patch(u, step);
+        b_.patch(u, exit);
+      }
+      ids[n] = u;
+    }
+    return Frag{ids[0], exit};
   }
 
   std::expected<Frag, CompileError> repetition(const Repetition& rep) {

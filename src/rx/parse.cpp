@@ -571,11 +571,8 @@ class Parser {
       while (!eof() && !is('}')) {
         int h = hex_value(cur());
         if (h < 0) return fail(ErrorKind::EscapeHexInvalidDigit, span_of_char(pos_));
-        if (v > 0x10FFFF) {
-          // Keep scanning for the brace; the value is already out of range.
-        } else {
-          v = v * 16 + uint32_t(h);
-        }
+        // Past the largest scalar value, keep scanning for the brace without overflowing.
+        if (v <= kMaxCodepoint) v = v * 16 + uint32_t(h);
         ++digits;
         ++pos_;
       }
@@ -701,7 +698,9 @@ class Parser {
       negated = true;
       ++at;
     }
-    size_t close = p_.find(":]", at);
+    // Names are at most six letters: look no further, so a class full of "[:" that are
+    // not ASCII classes stays linear.
+    size_t close = p_.substr(0, std::min(p_.size(), at + 8)).find(":]", at);
     if (close == std::string_view::npos) return false;
     std::string_view name = p_.substr(at, close - at);
     static constexpr std::pair<std::string_view, ast::AsciiClass> names[] = {

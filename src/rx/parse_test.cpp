@@ -223,6 +223,11 @@ TEST(Parse, NestLimit) {
 }
 
 TEST(Parse, LongFlatPatterns) {
+  // Many "[:" that are not ASCII classes, all closed: each is a nested class.
+  std::string colons = "[";
+  for (int i = 0; i < 100000; ++i) colons += "[:a]";
+  colons += ":]]";
+  EXPECT_TRUE(parse(colons));
   std::string alt;
   for (int i = 0; i < 100000; ++i) alt += "abc|";
   alt += "[a-z]+";

@@ -15,7 +15,8 @@ void PikeVm::init_cache(Cache& cache) const {
   cache.curr_slots.assign(n * stride, Captures::kNone);
   cache.next_slots.assign(n * stride, Captures::kNone);
   cache.scratch.assign(stride, Captures::kNone);
-  cache.stack.reserve(n + 2 * stride + 8);
+  // A closure pushes at most one frame per union branch and one per capture state.
+  cache.stack.reserve(2 * n + nfa_->alternatives.size() + 8);
 }
 
 void PikeVm::closure(Cache& cache, SparseSet& set, std::vector<size_t>& table, StateId start,
@@ -76,11 +77,14 @@ std::optional<HalfMatch> PikeVm::search(Cache& cache, const Input& input, size_t
   next->clear();
   std::optional<HalfMatch> found;
   size_t* scratch = cache.scratch.data();
+  size_t candidates = 0;
   for (size_t at = input.start;; ++at) {
     if (pre && curr->empty() && !found && !input.anchored) {
       auto cand = pre->find(input.haystack, at, input.end);
       if (!cand) break;
       at = cand->start;
+      // One that stops every few bytes costs more than it saves.
+      if (++candidates > 64 && at - input.start < candidates * 16) pre = nullptr;
     }
     if (!found && (at == input.start || !input.anchored)) {
       std::fill(scratch, scratch + stride, Captures::kNone);

@@ -3,6 +3,7 @@
 
 #include <thread>
 
+#include "rx/byte_ranks.h"
 #include "rx/nfa_compiler.h"
 #include "rx/regex_prefix.h"
 #include "rx/regex_program.h"
@@ -90,7 +91,7 @@ std::expected<Regex, CompileError> Regex::compile(const Hir& tree, const RegexCo
       return std::unexpected(CompileError{CompileError::Kind::SizeLimit, config.size_limit,
                                           "compiled regex exceeds size limit of " + std::to_string(config.size_limit)});
     prog->strategy = Program::Strategy::Literals;
-    prog->literals.emplace(lits);
+    prog->literals.emplace(lits, kByteFrequencyRank);
     return Regex(std::shared_ptr<const Program>(std::move(prog)));
   }
 
@@ -101,7 +102,7 @@ std::expected<Regex, CompileError> Regex::compile(const Hir& tree, const RegexCo
   if (!fwd) return std::unexpected(fwd.error());
   prog->forward = std::move(*fwd);
   if (config.use_prefilter) {
-    if (auto lits = prefix_literals(tree)) prog->literals.emplace(*lits);
+    if (auto lits = prefix_literals(tree)) prog->literals.emplace(*lits, kByteFrequencyRank);
   }
   prog->pikevm.emplace(&prog->forward);
   if (config.use_backtrack) prog->backtrack.emplace(&prog->forward);

@@ -40,6 +40,8 @@ struct Match {
   bool operator==(const Match&) const = default;
 };
 
+// Empty matches may fall inside a UTF-8 encoded character (the matchers want that); the
+// engine has no one-pass or fully built DFA, so it has no limits for them.
 struct RegexConfig {
   // Bound on the compiled program's heap size.
   uint64_t size_limit = 10u << 20;

@@ -8,6 +8,7 @@
 #include <thread>
 
 #include "rx/hir.h"
+#include "rx/nfa_random_test.h"
 
 namespace rx {
 namespace {
@@ -142,6 +143,34 @@ TEST(Regex, ClonesSearchOnThreadsWithTheirOwnCaches) {
   }
   for (auto& t : threads) t.join();
   EXPECT_EQ(good.load(), 200);
+}
+
+TEST(Regex, StrategiesAgreeWithThePikeVmOnRandomTrees) {
+  testing::RandomTrees gen(21);
+  RegexConfig tiny_cache;
+  tiny_cache.dfa_size_limit = 8000;
+  for (int round = 0; round < 2000; ++round) {
+    gen.reset_groups();
+    Hir tree = gen.tree();
+    auto reference = Regex::compile(tree, all_configs()[2]);
+    ASSERT_TRUE(reference);
+    for (const RegexConfig& config : {all_configs()[0], all_configs()[1], tiny_cache}) {
+      auto re = Regex::compile(tree, config);
+      ASSERT_TRUE(re);
+      for (int h = 0; h < 3; ++h) {
+        std::string hay = gen.haystack(20);
+        size_t start = hay.empty() ? 0 : gen.rng()() % (hay.size() + 1);
+        Input in(hay, start, hay.size());
+        in.anchored = gen.rng()() % 5 == 0;
+        auto want = reference->find(in);
+        ASSERT_EQ(re->find(in), want) << debug_string(tree) << ::testing::PrintToString(hay);
+        ASSERT_EQ(re->find_end(in), want ? std::optional<size_t>(want->end) : std::nullopt);
+        Captures a = re->new_captures(), b = reference->new_captures();
+        ASSERT_EQ(re->captures(in, a), reference->captures(in, b));
+        ASSERT_EQ(a.slots(), b.slots()) << debug_string(tree) << ::testing::PrintToString(hay);
+      }
+    }
+  }
 }
 
 TEST(Regex, ExplosivePatternsRunInLinearTime) {

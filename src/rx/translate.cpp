@@ -373,11 +373,22 @@ class Translator {
       case Kind::Alternation: {
         std::vector<Hir> subs;
         subs.reserve(n.children.size());
+        // Runs of plain characters become one literal directly, without a node apiece.
+        std::string run;
         for (const auto& c : n.children) {
+          if (n.kind == Kind::Concat && c.kind == Kind::Literal && !f.i && !is_byte_literal(c, f)) {
+            append_utf8(run, c.c);
+            continue;
+          }
+          if (!run.empty()) {
+            subs.push_back(Hir::literal(std::move(run)));
+            run.clear();
+          }
           Hir h;
           if (!node(c, f, h)) return false;
           subs.push_back(std::move(h));
         }
+        if (!run.empty()) subs.push_back(Hir::literal(std::move(run)));
         out = n.kind == Kind::Concat ? Hir::concat(std::move(subs)) : Hir::alternation(std::move(subs));
         return true;
       }

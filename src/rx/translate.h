@@ -31,7 +31,9 @@ struct TranslateOptions {
   bool crlf = false;
   // Greedy and lazy repetitions trade places. (?U)
   bool swap_greed = false;
-  // The byte . does not match (unless dot-all) and that line anchors stop at.
+  // The byte . does not match (unless dot-all or CRLF mode, where . excludes \r and \n).
+  // Line anchors are the compiler's business: it is told the same terminator. With
+  // Unicode on, a terminator above 0x7F is not a character and . keeps matching it.
   uint8_t line_terminator = '\n';
   // Refuse any tree that could match invalid UTF-8.
   bool utf8 = true;

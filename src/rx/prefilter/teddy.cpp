@@ -17,13 +17,26 @@ bool Teddy::usable(const std::vector<std::string>& literals) {
   return std::none_of(literals.begin(), literals.end(), [](const std::string& l) { return l.empty(); });
 }
 
-Teddy::Teddy(const std::vector<std::string>& literals) : literals_(literals) {
+Teddy::Teddy(const std::vector<std::string>& literals, const std::array<uint8_t, 256>& ranks)
+    : literals_(literals) {
   size_t min_len = SIZE_MAX;
   for (const auto& l : literals) {
     min_len = std::min(min_len, l.size());
     max_len_ = std::max(max_len_, l.size());
   }
   fingerprint_ = std::min<size_t>(min_len, 3);
+  // The fingerprint may sit anywhere inside the shortest literal: take the place whose
+  // bytes are rarest, so fewer positions need confirming.
+  uint64_t best = UINT64_MAX;
+  for (size_t off = 0; off + fingerprint_ <= min_len; ++off) {
+    uint64_t cost = 0;
+    for (const auto& l : literals)
+      for (size_t k = 0; k < fingerprint_; ++k) cost += ranks[static_cast<uint8_t>(l[off + k])];
+    if (cost < best) {
+      best = cost;
+      offset_ = off;
+    }
+  }
   std::vector<uint32_t> order(literals.size());
   std::iota(order.begin(), order.end(), 0);
   std::sort(order.begin(), order.end(), [&](uint32_t a, uint32_t b) { return literals[a] < literals[b]; });
@@ -33,7 +46,7 @@ Teddy::Teddy(const std::vector<std::string>& literals) : literals_(literals) {
     const size_t b = i / per;
     bucket_members_[b].push_back(idx);
     for (size_t k = 0; k < fingerprint_; ++k) {
-      const uint8_t c = static_cast<uint8_t>(literals[idx][k]);
+      const uint8_t c = static_cast<uint8_t>(literals[idx][offset_ + k]);
       lo_[k][c & 0xF] |= static_cast<uint8_t>(1u << b);
       hi_[k][c >> 4] |= static_cast<uint8_t>(1u << b);
     }
@@ -84,6 +97,13 @@ __attribute__((target("avx2"))) bool scan(const uint8_t* hay, size_t& at, size_t
                                           const uint8_t (*hi)[32], size_t fp, uint32_t& nonzero,
                                           uint8_t* mask) {
   const __m256i zero = _mm256_setzero_si256();
+  // Two blocks a step while nothing turns up.
+  for (; at + 64 <= last; at += 64) {
+    __m256i a = candidates(hay + at, lo, hi, fp);
+    __m256i b = candidates(hay + at + 32, lo, hi, fp);
+    __m256i any = _mm256_or_si256(a, b);
+    if (!_mm256_testz_si256(any, any)) break;
+  }
   for (; at + 32 <= last; at += 32) {
     __m256i res = candidates(hay + at, lo, hi, fp);
     nonzero = ~static_cast<uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(res, zero)));
@@ -99,12 +119,14 @@ __attribute__((target("avx2"))) bool scan(const uint8_t* hay, size_t& at, size_t
 
 std::optional<LiteralMatch> Teddy::find(const uint8_t* hay, size_t from, size_t to, const AhoCorasick& tail) const {
   size_t at = from;
-  // Vector loads read fingerprint_ - 1 bytes past each block's last candidate.
-  const size_t last = to >= fingerprint_ - 1 ? to - (fingerprint_ - 1) : 0;
+  // Candidate starts are scanned through their fingerprint, offset_ bytes in; the loads
+  // of a block read offset_ + fingerprint_ - 1 bytes past its last candidate.
+  const size_t reach = offset_ + fingerprint_ - 1;
+  const size_t last = to >= reach ? to - reach : 0;
   uint32_t nonzero = 0;
   alignas(32) uint8_t bytes[32];
   while (at + 32 <= last) {
-    if (!scan(hay, at, last, lo_, hi_, fingerprint_, nonzero, bytes)) break;
+    if (!scan(hay + offset_, at, last, lo_, hi_, fingerprint_, nonzero, bytes)) break;
     while (nonzero) {
       const int i = __builtin_ctz(nonzero);
       nonzero &= nonzero - 1;

@@ -2,6 +2,7 @@
 // first bytes flag candidate positions 32 at a time; candidates are confirmed by memcmp.
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <optional>
@@ -19,7 +20,7 @@ class Teddy {
   static bool usable(const std::vector<std::string>& literals);
 
   Teddy() = default;
-  explicit Teddy(const std::vector<std::string>& literals);
+  Teddy(const std::vector<std::string>& literals, const std::array<uint8_t, 256>& ranks);
 
   // Leftmost-first, like AhoCorasick::find. Spans too short for a vector fall back to
   // the automaton given.
@@ -31,6 +32,7 @@ class Teddy {
   std::vector<std::string> literals_;
   std::vector<uint32_t> bucket_members_[8];  // literal indexes, ascending
   size_t fingerprint_ = 1;                   // bytes compared by the masks (1 to 3)
+  size_t offset_ = 0;                        // where in each literal they start
   size_t max_len_ = 0;
   alignas(32) uint8_t lo_[3][32] = {};
   alignas(32) uint8_t hi_[3][32] = {};

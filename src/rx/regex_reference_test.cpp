@@ -1,14 +1,17 @@
-// Differential tests: rx against RE2 on the syntax both share, and rx's strategies against
-// each other, over hand-written patterns and haystacks (ASCII, Unicode, invalid UTF-8,
+// Differential tests: rx against RE2 and PCRE2 on the syntax they share, and rx's strategies
+// against each other, over hand-written patterns and haystacks (ASCII, Unicode, invalid UTF-8,
 // CRLF, empty matches, anchors, captures), from every start position.
 #include <gtest/gtest.h>
 #include <re2/re2.h>
+#define PCRE2_CODE_UNIT_WIDTH 8
+#include <pcre2.h>
 
 #include <string>
 #include <vector>
 
 #include "rx/regex.h"
 #include "rx/regex_pattern.h"
+#include "rx/utf8.h"
 
 namespace rx {
 namespace {
@@ -23,6 +26,7 @@ const std::vector<std::string> kPatterns = {
     "\\p{Greek}+", "\\PL+", "\\p{Lu}", "[^é]", "☃", ".☃.", "(?U)a+", "(?U)a+?", "(a)(b)?(c)",
     "(?P<x>a)(?P<y>b)?", "((a)|(b))+", "(a|ab)(c|bcd)(d*)", "x*y*z*", "(?:)", "a||b", "(|a)+", "(a|)+",
     "[\\x00-\\x{10FFFF}]", "\\x{0}", "[\\d\\s]+", "\\d{3}-\\d{4}", "[A-Z]{2}[0-9]{2}", "(\\w+)\\s+(\\w+)",
+    "(foo|foobar)", "(foobar|foo)", "(ab|a|abc)", "(abc|a|ab)", "(a|ab|abc)c?", "(b|ab|abc|abd)+",
     "(.*)(\\d+)", "(.*?)(\\d+)", "a.c", "a.*c", "a.*?c", "(?m)^[^\\n]*$", "\\r\\n", "[\\r\\n]+",
 };
 
@@ -113,6 +117,47 @@ TEST(RegexAgainstRe2, HandWrittenCorpus) {
                                          << " from " << start;
       }
     }
+  }
+  EXPECT_GT(compared, 10000);
+}
+
+// PCRE2 shares the leftmost-first semantics of the whole match; group spans inside
+// repetitions and empty iterations follow other rules, so only group 0 is compared.
+TEST(RegexAgainstPcre2, WholeMatchesOnValidText) {
+  int compared = 0;
+  for (const auto& pattern : kPatterns) {
+    // PCRE2 reads $ as "end or before a final newline", and its multi-line ^ never
+    // matches after a newline that ends the subject.
+    if (pattern.find('$') != std::string::npos || pattern.find("(?m)") != std::string::npos) continue;
+    int err;
+    PCRE2_SIZE off;
+    pcre2_code* code = pcre2_compile(reinterpret_cast<PCRE2_SPTR>(pattern.data()), pattern.size(),
+                                     PCRE2_UTF | PCRE2_MATCH_INVALID_UTF, &err, &off, nullptr);
+    ASSERT_NE(code, nullptr) << pattern;
+    pcre2_match_data* md = pcre2_match_data_create_from_pattern(code, nullptr);
+    auto got_re = compile_pattern(pattern);
+    ASSERT_TRUE(got_re) << pattern;
+    for (const auto& hay : kHaystacks) {
+      if (ascii_semantics(pattern) && !ascii_only(hay)) continue;
+      if (!is_valid_utf8(hay)) continue;  // PCRE2 treats invalid UTF-8 as a barrier
+      for (size_t start = 0; start <= hay.size(); ++start) {
+        // PCRE2 moves a start inside a character to its end; rx allows empty matches there.
+        if (start < hay.size() && (static_cast<unsigned char>(hay[start]) & 0xC0) == 0x80) continue;
+        int rc = pcre2_match(code, reinterpret_cast<PCRE2_SPTR>(hay.data()), hay.size(), start, 0, md, nullptr);
+        std::optional<Match> want;
+        if (rc >= 0) {
+          PCRE2_SIZE* ov = pcre2_get_ovector_pointer(md);
+          want = Match{ov[0], ov[1], 0};
+        } else if (rc == PCRE2_ERROR_BADUTFOFFSET) {
+          continue;  // PCRE2 refuses to start inside a character
+        }
+        ++compared;
+        ASSERT_EQ(got_re->find(Input(hay, start, hay.size())), want)
+            << "pattern " << pattern << " haystack " << ::testing::PrintToString(hay) << " from " << start;
+      }
+    }
+    pcre2_match_data_free(md);
+    pcre2_code_free(code);
   }
   EXPECT_GT(compared, 10000);
 }
