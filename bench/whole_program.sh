@@ -93,8 +93,17 @@ row() {
   echo "## $name" >>"$results"
   local cwd=$tree
   [ -n "$target" ] && cwd=$dir  # git grep --no-index wants no repository around the file
-  (cd "$cwd" && hyperfine -N --output=pipe --warmup 1 --runs "$runs" -i --export-markdown "$dir/row.md" "${cmds[@]}" >/dev/null)
-  cat "$dir/row.md" >>"$results"
+  (cd "$cwd" && hyperfine -N --output=pipe --warmup 1 --runs "$runs" -i --export-json "$dir/row.json" "${cmds[@]}" >/dev/null)
+  # Medians, and each one's ratio to vlk's.
+  python3 - "$dir/row.json" >>"$results" <<'PY'
+import json, sys
+rows = json.load(open(sys.argv[1]))["results"]
+base = rows[0]["median"]
+print("| command | median [ms] | ratio to vlk |")
+print("|:---|---:|---:|")
+for r in rows:
+    print("| %s | %.1f | %.2f |" % (r["command"], r["median"] * 1000, r["median"] / base))
+PY
   echo >>"$results"
 }
 
