@@ -47,7 +47,10 @@ base::Result<EngineMatcher> make_matcher(const flags::HighLevelArgs& args) {
     }
     case flags::EngineSetting::Default: {
       auto m = build_builtin(args);
-      if (!m) return std::unexpected(base::Error::msg(flags::add_pcre2_hint(quenn_regex::error_text_with_hints(m.error()))));
+      if (!m) {
+        std::string text = flags::add_pcre2_hint(quenn_regex::error_text_with_hints(m.error()));
+        return std::unexpected(base::Error::msg(std::move(text)));
+      }
       return EngineMatcher(std::in_place_index<0>, std::move(*m));
     }
     case flags::EngineSetting::Auto: {

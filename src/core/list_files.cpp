@@ -47,7 +47,8 @@ base::Result<bool> list_files_sequential(const flags::HighLevelArgs& args) {
     }
   }
   // A failure to write out the rest of the block buffer is an error of the listing too.
-  if (auto r = printer.writer().flush(); !r && !r.error().is_broken_pipe()) return std::unexpected(std::move(r.error()));
+  if (auto r = printer.writer().flush(); !r && !r.error().is_broken_pipe())
+    return std::unexpected(std::move(r.error()));
   return true;
 }
 

@@ -157,7 +157,9 @@ base::Result<SearchOutcome> SearchRunner<W>::search_haystack(const Haystack& hay
   }
   if (preprocessor_applies(config_, path)) return search_with_preprocessor(path);
   if (decomp_ && decomp_->rules().matches(path)) return search_decompressed(path);
-  return std::visit([&](const auto& m) { return vlk::search_path(m, searcher_, printer_, path, matched_before_error_); }, matcher_);
+  return std::visit(
+      [&](const auto& m) { return vlk::search_path(m, searcher_, printer_, path, matched_before_error_); },
+      matcher_);
 }
 
 template <class W>
@@ -179,7 +181,8 @@ base::Result<SearchOutcome> SearchRunner<W>::search_with_preprocessor(std::strin
   if (!result) {
     (void)reader->close();
     // Context keeps the cause's kind, so a broken pipe still stops the search quietly.
-    return std::unexpected(std::move(result.error()).context("preprocessor command failed: '" + command_debug(cmd) + "'"));
+    return std::unexpected(
+        std::move(result.error()).context("preprocessor command failed: '" + command_debug(cmd) + "'"));
   }
   if (auto c = reader->close(); !c) return std::unexpected(std::move(c.error()));
   return result;
