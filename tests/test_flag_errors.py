@@ -70,6 +70,12 @@ class FlagErrors(TreeTest):
             (["-E", "foo", "foo"], "error parsing flag -E: quenn config error: unknown encoding: foo"),
             (["--type-add", "foo", "x"], "invalid definition (format is type:glob, e.g., html:*.html)"),
             (["-t", "nope", "foo"], "unrecognized file type: nope"),
+            # Values that are not UTF-8 ("\udcff" is the byte 0xFF in an argument).
+            (["-g", "\udcff", "foo"], "error parsing flag -g: value is not valid UTF-8"),
+            (["--path-separator", "\udcff", "foo"], "error parsing flag --path-separator: value is not valid UTF-8"),
+            (["--context-separator", "\udcff", "foo"], "error parsing flag --context-separator: separator must be "
+             "valid UTF-8 (use escape sequences to provide a separator that is not valid UTF-8)"),
+            (["\udcff"], "pattern given is not valid UTF-8"),
             ([], "velkin requires at least one pattern to execute a search"),
             (["--x"], "velkin requires at least one pattern to execute a search"),
         ]
