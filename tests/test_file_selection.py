@@ -599,6 +599,54 @@ class RuleErrorTest(IsolatedTest):
         self.assertEqual((r.status, r.out, r.err), (0, "a\nb\nf\n", ""))
 
 
+class UnreadableTest(IsolatedTest):
+    """Permission errors; as root the tool runs as nobody, so that permissions count."""
+
+    git = True
+    files = {"ok/f": "x\n", "ok/.gitignore": "f\n", "locked/g": "x\n", "unread": "x\n"}
+
+    def setUp(self):
+        super().setUp()
+        self.prefix = []
+        if os.geteuid() == 0:
+            if not shutil.which("setpriv"):
+                self.skipTest("running as root without setpriv")
+            self.prefix = ["setpriv", "--reuid=65534", "--regid=65534", "--clear-groups"]
+            for d, _, _ in os.walk(self.tree.root):
+                os.chmod(d, 0o755)
+            os.chmod(self.home, 0o755)
+        for rel in ("unread", "ok/.gitignore", "locked"):
+            os.chmod(self.tree.path(rel), 0)
+
+    def run_as(self, *args):
+        env = dict(os.environ, **self.env)
+        env.pop("VELKIN_CONFIG_PATH", None)
+        proc = subprocess.run(self.prefix + [os.environ.get("VLK_BIN", "vlk")] + list(args),
+                              cwd=self.tree.root, capture_output=True, env=env,
+                              stdin=subprocess.DEVNULL, timeout=60)
+        if proc.returncode not in (0, 1, 2):
+            self.skipTest("cannot run as an unprivileged user")
+        return proc.returncode, proc.stdout.decode(), proc.stderr.decode()
+
+    def test_errors_of_both_walkers(self):
+        seq = "vlk: ./locked: IO error for operation on ./locked: Permission denied (os error 13)\n"
+        par = "vlk: ./locked: Permission denied (os error 13)\n"
+        unread = "vlk: unread: Permission denied (os error 13)\n"
+        # The unreadable .gitignore costs only its rules: ok/f stays.
+        self.assertEqual(self.run_as("--files", "-j1", "--sort", "path"),
+                         (2, "ok/f\nunread\n", seq))
+        status, out, err = self.run_as("--files", "-j2")
+        self.assertEqual((status, sorted(lines(out)), err), (2, ["ok/f", "unread"], par))
+        status, out, err = self.run_as("x", "-j1")
+        self.assertEqual((status, out, sorted(err.splitlines(True))), (2, "ok/f:x\n",
+                                                                       sorted([seq, unread])))
+        status, out, err = self.run_as("x", "-j2")
+        self.assertEqual((status, out, sorted(err.splitlines(True))), (2, "ok/f:x\n",
+                                                                       sorted([par, unread])))
+        self.assertEqual(self.run_as("x", "-j1", "--no-messages"), (2, "ok/f:x\n", ""))
+        self.assertEqual(self.run_as("x", "-q")[:2], (0, ""))
+
+
 class BinaryTest(IsolatedTest):
     files = {"bin.dat": b"x\nmatch\0y\nmatch\n", "t.txt": "match\n"}
 
