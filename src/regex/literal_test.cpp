@@ -174,6 +174,55 @@ TEST(FastLineRegexTest, BuiltOnlyWhenItHelps) {
   }
 }
 
+// The fast line regex may only skip lines the main regex cannot match: over random lines
+// built from pieces of each pattern, every line with a match also holds an inner literal.
+TEST(FastLineRegexTest, NeverSkipsAMatchingLine) {
+  struct Case {
+    std::string pattern;
+    std::vector<std::string> pieces;  // random lines are made of these
+  };
+  const std::vector<Case> cases = {
+      {"\\w+foo\\d+", {"a", "foo", "1", "2", " ", "x"}},
+      {"(?:ab|cd)+xyz[0-9]{2}", {"ab", "cd", "xyz", "1", "2", "x"}},
+      {"z(?:foo|bar)\\s+baz?q", {"z", "foo", "bar", " ", "ba", "baz", "q"}},
+      {"[a-c]{2}\\d+qq", {"a", "b", "c", "1", "qq", "q"}},
+      {"\\d{3}-xy(?:zw)*", {"1", "2", "-", "xy", "zw"}},
+      {"(?:quux)?k\\w+lmn", {"quux", "k", "a", "lmn", " "}},
+      {"a(b|c)*dd?e{2,4}fgh", {"a", "b", "c", "d", "e", "ee", "fgh"}},
+      {"(?i)hello\\W+world", {"hello", "HELLO", " ", "!", "world", "WORLD", "x"}},
+      {"(?:x[0-9]y){2,3}\\w", {"x", "1", "y", "z", "x1y"}},
+      {"\\bzap\\b.*?zop", {"zap", "zop", " ", "a"}},
+  };
+  std::uint32_t seed = 7;
+  auto next = [&] { return (seed = seed * 1103515245u + 12345u) >> 16; };
+  std::size_t with_fast_regex = 0;
+  for (const auto& [pattern, pieces] : cases) {
+    auto m = testing::build({pattern});
+    ASSERT_TRUE(m) << pattern;
+    // Judged against a main regex without a prefilter of its own, so that the engine's
+    // acceleration of some of these patterns does not hide the extraction.
+    rx::Hir tree = tree_of(pattern);
+    rx::RegexConfig plain;
+    plain.use_prefilter = false;
+    auto main_regex = rx::Regex::compile(tree, plain);
+    ASSERT_TRUE(main_regex);
+    auto fast = make_fast_line_regex(tree, *main_regex, quenn_matcher::LineTerminator());
+    ASSERT_TRUE(fast);
+    if (!fast->has_value()) continue;
+    ++with_fast_regex;
+    std::size_t matched = 0;
+    for (int i = 0; i < 3000; ++i) {
+      std::string line;
+      for (int n = 1 + next() % 9; n > 0; --n) line += pieces[next() % pieces.size()];
+      if (!*m->has_match(line)) continue;
+      ++matched;
+      EXPECT_TRUE((*fast)->find_end(rx::Input(line)).has_value()) << pattern << " matches " << line;
+    }
+    EXPECT_GT(matched, 0u) << pattern;
+  }
+  EXPECT_GE(with_fast_regex, 8u);
+}
+
 TEST(FastLineRegexTest, AlternationOfLiteralsIsLeftToTheEngine) {
   rx::Hir tree = tree_of("foo|bar");
   rx::RegexConfig plain;
