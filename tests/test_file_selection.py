@@ -435,6 +435,14 @@ class LimitsTest(IsolatedTest):
             (["--max-filesize", "1", "a/big101"], ["a/big101"]),
         ])
 
+    def test_rule_errors_at_the_depth_limit(self):
+        self.tree.write("a/.ignore", "[z-a]\n")
+        notice = ("vlk: ./a/.ignore: line 1: error parsing glob '[z-a]': invalid range; "
+                  "'z' > 'a'\n")
+        for threads in ("-j1", "-j2"):
+            r = self.vlk("--files", "-d", "1", threads)
+            self.assertEqual((r.status, r.out, r.err), (0, "top\n", notice), threads)
+
     def test_flag_errors(self):
         size_err = ("vlk: error parsing flag --max-filesize: invalid size: invalid format for "
                     "size '10m', which should be a non-empty sequence of digits followed by an "
@@ -645,6 +653,10 @@ class UnreadableTest(IsolatedTest):
                                                                        sorted([par, unread])))
         self.assertEqual(self.run_as("x", "-j1", "--no-messages"), (2, "ok/f:x\n", ""))
         self.assertEqual(self.run_as("x", "-q")[:2], (0, ""))
+        # At the depth limit the sequential walk never opens the directory; the parallel
+        # walk still lists it and so reports the failure.
+        self.assertEqual(self.run_as("--files", "-d", "1", "-j1"), (0, "unread\n", ""))
+        self.assertEqual(self.run_as("--files", "-d", "1", "-j2"), (2, "unread\n", par))
 
 
 class BinaryTest(IsolatedTest):
