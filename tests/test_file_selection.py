@@ -180,6 +180,15 @@ class PrecedenceTest(IsolatedTest):
                          (0, "a\n", "vlk: nope: No such file or directory (os error 2)\n"))
         r = self.vlk("--files", "--ignore-file", "nope", "--no-ignore-messages")
         self.assertEqual((r.status, r.out, r.err), (0, "a\n", ""))
+        # A bad rule costs only its line.
+        self.tree.write("b", "x\n")
+        bad = os.path.join(self.home, "bad")
+        with open(bad, "w") as f:
+            f.write("a\n[z-a]\n")
+        r = self.vlk("--files", "--ignore-file", bad)
+        self.assertEqual((r.status, r.out, r.err),
+                         (0, "b\n", "vlk: " + bad + ": line 2: error parsing glob '[z-a]': "
+                                     "invalid range; 'z' > 'a'\n"))
 
 
 class RepositoryTest(IsolatedTest):
