@@ -444,6 +444,18 @@ class LimitsTest(IsolatedTest):
             (["--max-filesize", "1", "a/big101"], ["a/big101"]),
         ])
 
+    def test_one_file_system(self):
+        if not os.path.isdir("/proc/self") or os.stat("/proc").st_dev == os.stat("/").st_dev:
+            self.skipTest("no separate /proc")
+        for threads in ("-j1", "-j3"):
+            with self.subTest(threads=threads):
+                r = self.vlk("--files", "-d", "2", threads, "/")
+                self.assertTrue(any(l.startswith("/proc/") for l in lines(r.out)))
+                r = self.vlk("--files", "-d", "2", threads, "--one-file-system", "/")
+                self.assertFalse(any(l.startswith("/proc/") for l in lines(r.out)))
+                r = self.vlk("--files", "-d", "1", threads, "--one-file-system", "/proc")
+                self.assertIn("/proc/version", lines(r.out))
+
     def test_rule_errors_at_the_depth_limit(self):
         self.tree.write("a/.ignore", "[z-a]\n")
         notice = ("vlk: ./a/.ignore: line 1: error parsing glob '[z-a]': invalid range; "
