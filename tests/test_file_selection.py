@@ -622,6 +622,13 @@ class RuleErrorTest(IsolatedTest):
         self.tree.write("d/f", "x\n")
         r = self.vlk("--files", "--sort", "path")
         self.assertEqual((r.status, r.out, r.err), (0, "a\nb\nd/f\nf\n", ""))
+        # Alone an I/O error is silent; beside a bad rule it is reported too.
+        self.tree.write("d/.ignore", b"[z-a]\n\xff\n")
+        r = self.vlk("--files", "--sort", "path")
+        self.assertEqual((r.status, r.out, r.err),
+                         (0, "a\nb\nd/f\nd/g\nf\n",
+                          "vlk: ./d/.ignore: line 1: error parsing glob '[z-a]': invalid range; "
+                          "'z' > 'a'\n./d/.ignore: line 2: stream did not contain valid UTF-8\n"))
         # Byte-order marks and CRLF line endings.
         self.tree.write("d/.ignore", b"\xef\xbb\xbf\xef\xbb\xbfg\r\nf\r\n")
         r = self.vlk("--files", "--sort", "path")
