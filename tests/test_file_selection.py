@@ -383,6 +383,16 @@ class FileTypeTest(IsolatedTest):
             (["-T", "all"], []),
         ])
 
+    def test_a_selected_type_exempts_hidden_files(self):
+        self.tree.write(".x.py", "x\n")
+        self.tree.write(".hd/y.py", "x\n")
+        self.check_table([
+            (["-t", "py"], [".x.py", "a.py", "b.pyi", "src/z.py"]),
+            (["-T", "rust", "-g", "*.py"], [".x.py", "a.py", "src/z.py"]),
+            (["-T", "rust", "-t", "c"], ["foo.h"]),
+            (["-T", "py"], ["Makefile", "README.md", "c.rs", "foo.h", "x.html", "y.css"]),
+        ])
+
     def test_errors(self):
         invalid = "vlk: invalid definition (format is type:glob, e.g., html:*.html)\n"
         cases = [
