@@ -354,11 +354,27 @@ class GlobTest(IsolatedTest):
             (["-g", "!*.rs", "a.rs"], ["a.rs"]),
         ])
 
-    def test_bad_glob(self):
-        r = self.vlk("--files", "-g", "[ab")
-        self.assertEqual((r.status, r.out, r.err),
-                         (2, "", "vlk: error parsing glob '[ab': unclosed character class; "
-                                 "missing ']'\n"))
+    def test_bad_globs(self):
+        unclosed_class = "unclosed character class; missing ']'"
+        unclosed_group = "unclosed alternate group; missing '}' (maybe escape '{' with '[{]'?)"
+        cases = [
+            ("[ab", unclosed_class),
+            ("[", unclosed_class),
+            ("[]", unclosed_class),
+            ("a}", "unopened alternate group; missing '{' (maybe escape '}' with '[}]'?)"),
+            ("{a", unclosed_group),
+            ("{a,{b}", unclosed_group),
+            ("!{a", unclosed_group),  # the glob is shown as written
+            ("a\\", "dangling '\\'"),
+            ("[z-a]", "invalid range; 'z' > 'a'"),
+        ]
+        for glob, err in cases:
+            for flag in ("-g", "--iglob"):
+                with self.subTest(glob=glob, flag=flag):
+                    r = self.vlk("--files", flag, glob)
+                    self.assertEqual((r.status, r.out, r.err),
+                                     (2, "", "vlk: error parsing glob '" + glob + "': " + err +
+                                      "\n"))
 
 
 class FileTypeTest(IsolatedTest):
