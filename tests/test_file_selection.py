@@ -191,6 +191,26 @@ class PrecedenceTest(IsolatedTest):
                                      "invalid range; 'z' > 'a'\n"))
 
 
+class DeletedCwdTest(IsolatedTest):
+    files = {"keep": "x\n", "drop": "x\n"}
+
+    def test_explicit_ignore_file_needs_the_system_cwd(self):
+        # The shell's PWD names the deleted directory; the system knows no current directory.
+        ign = os.path.join(self.home, "ign")
+        with open(ign, "w") as f:
+            f.write("drop\n")
+        gone = os.path.join(self.home, "gone")
+        os.mkdir(gone)
+        script = 'cd "$1" && rmdir "$1" && shift && exec "$@"'
+        proc = subprocess.run(["sh", "-c", script, "sh", gone, os.environ.get("VLK_BIN", "vlk"),
+                               "--files", "--sort", "path", "--ignore-file", ign, self.tree.root],
+                              capture_output=True, env=dict(os.environ, **self.env),
+                              stdin=subprocess.DEVNULL, timeout=60)
+        self.assertEqual((proc.returncode, proc.stdout.decode(), proc.stderr.decode()),
+                         (0, self.tree.path("drop") + "\n" + self.tree.path("keep") + "\n",
+                          "vlk: CWD is not known, ignoring global gitignore " + ign + "\n"))
+
+
 class RepositoryTest(IsolatedTest):
     files = {".gitignore": "*.log\n", "a.log": "x\n", "d/b.log": "x\n", "c.txt": "x\n"}
 
