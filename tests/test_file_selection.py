@@ -25,6 +25,8 @@ class IsolatedTest(TreeTest):
         self.home = tempfile.mkdtemp(prefix="vlk-home-")
         self.env = {"HOME": self.home, "XDG_CONFIG_HOME": os.path.join(self.home, "xdg")}
         if self.git:
+            if not shutil.which("git"):
+                self.skipTest("git is not installed")
             subprocess.run(["git", "init", "-q", self.tree.root], check=True)
 
     def tearDown(self):
@@ -266,7 +268,7 @@ class ParentDirectoryTest(IsolatedTest):
 
     def setUp(self):
         super().setUp()
-        subprocess.run(["git", "init", "-q", self.tree.path("repo")], check=True)
+        self.tree.mkdir("repo/.git")
 
     def test_rules_of_parent_directories(self):
         sub = ["by_parent_gitignore", "top_only", "y.txt"]
@@ -281,6 +283,15 @@ class ParentDirectoryTest(IsolatedTest):
             (["sub"], ["sub/" + f for f in sub]),
             (["./sub"], ["./sub/" + f for f in sub]),
         ], cwd="repo")
+
+    def test_roots_sharing_parent_directories(self):
+        for f in ("s1/x", "s1/y", "s2/x", "s2/y"):
+            self.tree.write(f, "x\n")
+        self.tree.write(".ignore", "s1/x\ns2/y\n")
+        self.check_table([
+            (["-j1", ".", "../s2"], ["../s2/x", "./y"]),
+            (["-j3", "../s2", "."], ["../s2/x", "./y"]),
+        ], cwd="s1")
 
     def test_bad_rule_in_a_parent_is_an_error(self):
         self.tree.write("repo/.gitignore", "[z-a]\n")
@@ -781,6 +792,8 @@ class GitDifferentialTest(IsolatedTest):
                               cwd=self.tree.root).returncode == 0
 
     def test_against_git(self):
+        if not shutil.which("git"):
+            self.skipTest("git is not installed")
         for seed in range(40):
             rng = random.Random(seed)
             self.tree.cleanup()
