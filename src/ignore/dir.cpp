@@ -312,8 +312,9 @@ bool Ignore::match_entry(const DirEntry& entry) const {
   bool is_dir = entry.is_dir();
   IgnoreVerdict v = matched(path, is_dir);
   if (v.is_none() && n_->common->settings.hidden && !entry.is_stdin()) {
+    // A name that is not UTF-8 is never hidden, whatever its first byte.
     std::string_view name = file_name(path);
-    if (!name.empty() && name[0] == '.') {
+    if (!name.empty() && name[0] == '.' && base::is_valid_utf8(name)) {
       IgnoreMatch m;
       m.source = IgnoreMatch::Source::Hidden;
       v = IgnoreVerdict::ignore(m);

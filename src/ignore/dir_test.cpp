@@ -203,6 +203,9 @@ TEST(IgnoreDir, MatchedVerdictsAndDebug) {
   DirEntry hidden(DirEntry::Source::Listing, t.join("r/.env"), platform::FileType::Regular, 1,
                   false);
   EXPECT_TRUE(node.match_entry(hidden));
+  DirEntry not_utf8(DirEntry::Source::Listing, t.join("r/.\xff"), platform::FileType::Regular, 1,
+                    false);
+  EXPECT_FALSE(node.match_entry(not_utf8));
 }
 
 TEST(IgnoreDir, RelativeRootsAndDotSlash) {

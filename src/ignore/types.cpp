@@ -9,28 +9,31 @@
 #include "base/utf8.h"
 #include "ignore/default_types.h"
 #include "ignore/path_util.h"
+#include "rx/unicode/properties.h"
 
 namespace ignore {
 
 namespace {
 
-// Letters and digits; beyond ASCII, everything but spaces, punctuation and symbols blocks.
-bool is_name_char(int32_t c) {
+// Letters and digits as Unicode counts them: the Alphabetic property, or a number.
+bool is_name_char(char32_t c) {
   if (c < 0x80) return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
-  if (c <= 0xbf || c == 0xd7 || c == 0xf7) return false;
-  if (c >= 0x2000 && c <= 0x2bff) return false;  // punctuation, symbols, arrows, shapes
-  if (c >= 0x3000 && c <= 0x303f) return false;
-  if (c >= 0xfe30 && c <= 0xfe4f) return false;
-  if (c >= 0xff00 && c <= 0xff0f) return false;
-  if (c >= 0x1f000 && c <= 0x1faff) return false;  // emoji and pictographs
-  return true;
+  static const rx::CodepointClass alnum = [] {
+    auto alpha = rx::unicode::class_by_name("Alphabetic");
+    auto number = rx::unicode::class_by_name("N");
+    if (!alpha || !number) base::fatal("the Unicode tables lack Alphabetic or N");
+    rx::CodepointClass out = std::move(*alpha);
+    out.union_with(*number);
+    return out;
+  }();
+  return alnum.contains(c);
 }
 
 bool valid_name(std::string_view name) {
   if (name.empty() || name == "all") return false;
   while (!name.empty()) {
     base::Utf8Decoded d = base::decode_utf8(name);
-    if (!d.valid() || !is_name_char(d.cp)) return false;
+    if (!d.valid() || !is_name_char(static_cast<char32_t>(d.cp))) return false;
     name.remove_prefix(d.len);
   }
   return true;

@@ -136,8 +136,16 @@ TEST(Types, DefinitionErrors) {
     b.select("web");
     EXPECT_FALSE(b.build().has_value()) << bad << " must add nothing";
   }
-  TypeMatcherBuilder ok;
-  EXPECT_FALSE(ok.add_definition("ünï2:*.u").has_value());
+  // Names are Unicode letters and digits: the Alphabetic property or a number.
+  for (const char* name : {"ünï2", "\u0663", "\u216b", "\u00b5", "\u00aa", "\u2115", "A1"}) {
+    TypeMatcherBuilder ok;
+    EXPECT_FALSE(ok.add(name, "*.u").has_value()) << name;
+  }
+  for (const char* name : {"a_b", "a b", "x.y", "\u2192", "a\u0301", "\u060c", "\U0001f600",
+                           "\u00bf"}) {
+    TypeMatcherBuilder bad;
+    EXPECT_TRUE(bad.add(name, "*.u").has_value()) << name;
+  }
 
   auto cleared = make({{'c', "py"}, {'s', "py"}});
   ASSERT_FALSE(cleared.has_value());

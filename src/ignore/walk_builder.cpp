@@ -106,7 +106,8 @@ WalkerBuilder& WalkerBuilder::filter_entry(EntryFilter f) {
 const std::optional<std::string>& WalkerBuilder::cwd() {
   if (!cwd_filled_) {
     cwd_filled_ = true;
-    auto c = platform::current_dir();
+    // What the system reports; a PWD fallback would root explicit ignore files at a guess.
+    auto c = platform::os_current_dir();
     if (c) {
       VLK_TRACE(kLog, "automatically discovered CWD: ", *c);
       cwd_ = *c;

@@ -155,22 +155,21 @@ class Worker {
         descend = false;
       }
     }
-    if (descend && s_.max_depth && depth >= *s_.max_depth) descend = false;
 
+    // The directory is listed even when it is not descended into (another volume, the
+    // depth limit): the errors of its ignore files still ride on its entry, and a failure
+    // to list it still counts at the depth limit.
     std::optional<Listing> listing;
     std::optional<IgnoreError> open_error;
     std::optional<Ignore> child;
-    if (descend) {
-      auto l = list_dir(entry.path(), false);
-      if (l) {
-        listing = std::move(*l);
-        std::optional<DirNames> names = special_names_in(*listing, node);
-        auto [c, err] = node.add_child(entry.path(), names ? &*names : nullptr);
-        child = std::move(c);
-        entry.set_error(std::move(err));
-      } else {
-        open_error = IgnoreError::from_base(l.error()).with_path(entry.path()).with_depth(depth);
-      }
+    if (auto l = list_dir(entry.path(), false)) {
+      listing = std::move(*l);
+      std::optional<DirNames> names = special_names_in(*listing, node);
+      auto [c, err] = node.add_child(entry.path(), names ? &*names : nullptr);
+      child = std::move(c);
+      entry.set_error(std::move(err));
+    } else {
+      open_error = IgnoreError::from_base(l.error()).with_path(entry.path()).with_depth(depth);
     }
     std::string dir_path = entry.path();
     if (should_visit) {
@@ -179,6 +178,7 @@ class Worker {
     }
     if (!descend) return WalkControl::Skip;
     if (open_error) return visit(std::unexpected(std::move(*open_error)));
+    if (s_.max_depth && depth >= *s_.max_depth) return WalkControl::Skip;
 
     for (ListedEntry& le : listing->entries) {
       if (handle_listed(dir_path, le, depth + 1, *child, item.root_dev) == WalkControl::Quit)

@@ -162,6 +162,33 @@ TEST(ParallelWalker, RootsErrorsLinksDepth) {
   }
 }
 
+TEST(ParallelWalker, DirectoryAtTheDepthLimitCarriesItsRuleErrors) {
+  testing::IsolatedHome home;
+  TempDir t;
+  t.write("r/d/.ignore", "[z-a]\n");
+  t.write("r/d/f", "");
+  WalkerBuilder b(t.join("r"));
+  b.max_depth(1).threads(2);
+  std::mutex mu;
+  V paths, entry_errors;
+  b.build_parallel().run([&] {
+    return make_visitor([&](WalkResult r) {
+      std::lock_guard lock(mu);
+      EXPECT_TRUE(r.has_value());
+      if (!r) return WalkControl::Continue;
+      paths.push_back(testing::relative(r->path(), t.join("r")));
+      if (r->error()) entry_errors.push_back(r->error()->display());
+      return WalkControl::Continue;
+    });
+  });
+  EXPECT_EQ(testing::sorted(paths), (V{".", "d"}));
+  EXPECT_EQ(entry_errors, (V{t.join("r/d/.ignore") +
+                             ": line 1: error parsing glob '[z-a]': invalid range; 'z' > 'a'"}));
+  // The sequential walker reads the rules of such a directory too.
+  testing::Collected c = testing::collect(b.build(), t.join("r"));
+  EXPECT_EQ(c.entry_errors, entry_errors);
+}
+
 TEST(ParallelWalker, ThreadCount) {
   EXPECT_EQ(resolve_thread_count(0, 32), 12u);
   EXPECT_EQ(resolve_thread_count(0, 1), 1u);

@@ -20,16 +20,21 @@ std::optional<std::string> env_var(const char* name) {
   return std::string(v);
 }
 
-base::Result<std::string> current_dir() {
+base::Result<std::string> os_current_dir() {
   std::vector<char> buf(PATH_MAX);
   for (;;) {
     if (::getcwd(buf.data(), buf.size()) != nullptr) return std::string(buf.data());
     if (errno != ERANGE || buf.size() > (1u << 20)) break;
     buf.resize(buf.size() * 2);
   }
-  int err = errno;
+  return std::unexpected(base::Error::io(errno));
+}
+
+base::Result<std::string> current_dir() {
+  auto cwd = os_current_dir();
+  if (cwd) return cwd;
   if (auto pwd = env_var("PWD"); pwd && !pwd->empty()) return *pwd;
-  return std::unexpected(base::Error::io(err));
+  return cwd;
 }
 
 std::optional<std::string> home_dir() {

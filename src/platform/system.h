@@ -14,6 +14,8 @@ std::optional<std::string> env_var(const char* name);
 
 // getcwd, else a non-empty PWD, else an error.
 base::Result<std::string> current_dir();
+// getcwd alone: the directory as the operating system reports it.
+base::Result<std::string> os_current_dir();
 
 // USERPROFILE, else HOME, else the password database's entry of the current user.
 std::optional<std::string> home_dir();

@@ -1,6 +1,7 @@
 #include "platform/system.h"
 
 #include <stdlib.h>
+#include <unistd.h>
 
 #include <gtest/gtest.h>
 
@@ -54,6 +55,21 @@ TEST(System, EnvVarDistinguishesUnsetFromEmpty) {
   ScopedEnv b("VLK_TEST_UNSET", nullptr);
   EXPECT_EQ(env_var("VLK_TEST_EMPTY"), "");
   EXPECT_FALSE(env_var("VLK_TEST_UNSET"));
+}
+
+TEST(System, CurrentDirOfADeletedDirectory) {
+  auto start = current_dir();
+  ASSERT_TRUE(start);
+  char tmpl[] = "/tmp/vlk-cwd-XXXXXX";
+  ASSERT_NE(::mkdtemp(tmpl), nullptr);
+  ASSERT_EQ(::chdir(tmpl), 0);
+  ASSERT_EQ(::rmdir(tmpl), 0);
+  ScopedEnv pwd("PWD", "/from/pwd");
+  auto os = os_current_dir();
+  auto with_fallback = current_dir();
+  ASSERT_EQ(::chdir(start->c_str()), 0);
+  EXPECT_FALSE(os);
+  EXPECT_EQ(with_fallback, "/from/pwd");
 }
 
 TEST(System, MachineFacts) {
