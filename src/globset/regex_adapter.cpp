@@ -33,10 +33,11 @@ rx::PatternOptions byte_options() {
   return o;
 }
 
-// Patterns per alternation at each level of a set's tree: wide enough that few
-// alternations run on a path that matches nothing, narrow enough that a match is pinned
-// down in a few more.
-constexpr std::size_t kFanout = 8;
+// Group sizes of a set's tree, largest first. The lazy automaton of an alternation grows
+// with the product of its patterns' states and, past a few dozen globs with stars, no
+// longer fits its cache and gives way to the much slower simulation; so a set is a row of
+// alternations of at most kGroups[0] patterns, each split further to pin a match down.
+constexpr std::size_t kGroups[] = {64, 8, 1};
 
 }  // namespace
 
@@ -85,19 +86,26 @@ std::expected<RegexSet, std::string> RegexSet::compile(const std::vector<std::st
     if (!r) return std::unexpected(std::move(r.error()));
     set.patterns_.push_back(std::move(*r));
   }
-  // Each level splits its range into kFanout parts; an alternation that is too large to
-  // compile leaves its node to its children.
-  auto build = [&](auto& self, std::size_t b, std::size_t e) -> Node {
+  auto build = [&](auto& self, std::size_t b, std::size_t e, bool combine) -> Node {
     Node n;
     n.begin = b;
     n.end = e;
     if (e - b <= 1) return n;
-    if (auto r = Regex::compile(alternation(patterns, b, e))) n.combined = std::move(*r);
-    std::size_t step = std::max<std::size_t>(1, (e - b + kFanout - 1) / kFanout);
-    for (std::size_t c = b; c < e; c += step) n.children.push_back(self(self, c, std::min(e, c + step)));
+    if (combine) {
+      // An alternation too large to compile leaves its node to its children.
+      if (auto r = Regex::compile(alternation(patterns, b, e))) n.combined = std::move(*r);
+    }
+    std::size_t step = 1;
+    for (std::size_t g : kGroups)
+      if (g < e - b) {
+        step = g;
+        break;
+      }
+    for (std::size_t c = b; c < e; c += step)
+      n.children.push_back(self(self, c, std::min(e, c + step), true));
     return n;
   };
-  set.root_ = build(build, 0, patterns.size());
+  set.root_ = build(build, 0, patterns.size(), patterns.size() <= kGroups[0]);
   return set;
 }
 
