@@ -6,7 +6,8 @@ import subprocess
 import tempfile
 import unittest
 
-VLK = os.environ.get("VLK_BIN", "vlk")
+VLK = os.path.abspath(os.environ.get(
+    "VLK_BIN", os.path.join(os.path.dirname(__file__), "..", "build", "release", "src", "core", "vlk")))
 
 
 class Tree:
@@ -14,6 +15,7 @@ class Tree:
 
     def __init__(self, files=None):
         self.root = tempfile.mkdtemp(prefix="vlk-e2e-")
+        os.chmod(self.root, 0o777)  # reachable when vlk runs unprivileged
         for path, content in (files or {}).items():
             self.write(path, content)
 
@@ -55,13 +57,35 @@ class Result:
         return self.stderr.decode("utf-8", "surrogateescape")
 
 
-def run(args, cwd=None, stdin=b"", env=None, timeout=120):
-    """Runs vlk with `args`; standard input is `stdin` (bytes) or None for /dev/null."""
-    full_env = {k: v for k, v in os.environ.items() if k not in ("VELKIN_CONFIG_PATH",)}
-    full_env.setdefault("HOME", tempfile.gettempdir())
+_HOME = None
+
+
+def empty_home():
+    """An empty home directory, so that no global git excludes file of the machine applies."""
+    global _HOME
+    if _HOME is None:
+        _HOME = tempfile.mkdtemp(prefix="vlk-e2e-home-")
+        os.chmod(_HOME, 0o755)
+    return _HOME
+
+
+def is_root():
+    return hasattr(os, "geteuid") and os.geteuid() == 0
+
+
+def run(args, cwd=None, stdin=b"", env=None, timeout=120, unprivileged=False):
+    """Runs vlk with `args`; standard input is `stdin` (bytes) or None for /dev/null.
+
+    With `unprivileged`, a root caller runs vlk as "nobody", so that permission bits apply."""
+    drop = ("VELKIN_CONFIG_PATH", "XDG_CONFIG_HOME", "NO_COLOR")
+    full_env = {k: v for k, v in os.environ.items() if k not in drop}
+    full_env["HOME"] = empty_home()
     full_env.update(env or {})
+    prefix = []
+    if unprivileged and is_root():
+        prefix = ["setpriv", "--reuid=65534", "--regid=65534", "--clear-groups"]
     proc = subprocess.run(
-        [VLK] + list(args),
+        prefix + [VLK] + list(args),
         cwd=cwd,
         input=stdin if stdin is not None else None,
         stdin=subprocess.DEVNULL if stdin is None else None,
@@ -84,7 +108,10 @@ class TreeTest(unittest.TestCase):
         self.tree.cleanup()
 
     def vlk(self, *args, **kw):
+        """Runs vlk in the tree; standard input is /dev/null unless given, so that the
+        tree is walked when no path is named."""
         kw.setdefault("cwd", self.tree.root)
+        kw.setdefault("stdin", None)
         return run(args, **kw)
 
 

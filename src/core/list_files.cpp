@@ -42,10 +42,12 @@ base::Result<bool> list_files_sequential(const flags::HighLevelArgs& args) {
   if (args.quit_early) return true;
   for (auto h = std::move(first); h; h = next()) {
     if (auto r = printer.write(h->path()); !r) {
-      if (r.error().is_broken_pipe()) break;
+      if (r.error().is_broken_pipe()) return true;
       return std::unexpected(std::move(r.error()));
     }
   }
+  // A failure to write out the rest of the block buffer is an error of the listing too.
+  if (auto r = printer.writer().flush(); !r && !r.error().is_broken_pipe()) return std::unexpected(std::move(r.error()));
   return true;
 }
 

@@ -11,7 +11,7 @@
 #include "core/flags/config.h"
 #include "core/flags/hiargs.h"
 #include "core/modes.h"
-#include "core/special_modes.h"
+#include "core/flags/doc/special_mode.h"
 #include "platform/system.h"
 
 namespace vlk {
@@ -46,7 +46,9 @@ base::Result<uint8_t> run(std::vector<std::string> cli_args) {
   if (low->special) {
     auto mode = *low->special;
     low->special.reset();
-    return run_special(mode);
+    auto status = flags::run_special_mode(mode);
+    if (!status) return std::unexpected(std::move(status.error()));
+    return static_cast<uint8_t>(*status);
   }
   auto args = flags::HighLevelArgs::from_low_level(std::move(*low));
   if (!args) return std::unexpected(std::move(args.error()));
@@ -66,7 +68,11 @@ base::Result<uint8_t> run(std::vector<std::string> cli_args) {
       return status_of(*matched, args->quiet);
     }
     case Kind::Types: return list_types(*args);
-    case Kind::Generate: return run_generate(args->mode.generate);
+    case Kind::Generate: {
+      auto status = flags::run_generate_mode(args->mode.generate);
+      if (!status) return std::unexpected(std::move(status.error()));
+      return static_cast<uint8_t>(*status);
+    }
   }
   return std::unexpected(base::Error::msg("unknown run mode"));
 }

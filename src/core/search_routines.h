@@ -24,14 +24,20 @@ SearchOutcome outcome_from(const Sink& sink) {
 
 }  // namespace detail
 
-// Searches the file at `path` with one matcher (not a variant).
+// Searches the file at `path` with one matcher (not a variant). When the search fails,
+// `matched_before_error` says whether the haystack counted as matched up to the failure
+// (a broken pipe after the first printed match still ends a run as matched).
 template <class M, class W>
 base::Result<SearchOutcome> search_path(const M& matcher, quenn_searcher::Searcher& searcher,
-                                        flags::OutputPrinter<W>& printer, std::string_view path) {
+                                        flags::OutputPrinter<W>& printer, std::string_view path,
+                                        bool& matched_before_error) {
   return std::visit(
       [&](auto& p) -> base::Result<SearchOutcome> {
         auto sink = p.sink_for_path(matcher, path);
-        if (auto r = searcher.search_path(matcher, path, sink); !r) return std::unexpected(std::move(r.error()));
+        if (auto r = searcher.search_path(matcher, path, sink); !r) {
+          matched_before_error = sink.has_match();
+          return std::unexpected(std::move(r.error()));
+        }
         return detail::outcome_from(sink);
       },
       printer);
@@ -40,12 +46,15 @@ base::Result<SearchOutcome> search_path(const M& matcher, quenn_searcher::Search
 // Searches what `reader` yields; `path` only labels the output.
 template <class W, class R>
 base::Result<SearchOutcome> search_reader(const EngineMatcher& engine, quenn_searcher::Searcher& searcher,
-                                          flags::OutputPrinter<W>& printer, std::string_view path, R& reader) {
+                                          flags::OutputPrinter<W>& printer, std::string_view path, R& reader,
+                                          bool& matched_before_error) {
   return std::visit(
       [&](const auto& matcher, auto& p) -> base::Result<SearchOutcome> {
         auto sink = p.sink_for_path(matcher, path);
-        if (auto r = searcher.search_reader(matcher, reader, sink); !r)
+        if (auto r = searcher.search_reader(matcher, reader, sink); !r) {
+          matched_before_error = sink.has_match();
           return std::unexpected(std::move(r.error()));
+        }
         return detail::outcome_from(sink);
       },
       engine, printer);

@@ -72,6 +72,8 @@ class SearchRunner {
     return std::visit([](auto& p) -> W& { return p.writer(); }, printer_);
   }
   const SearchRunnerConfig& config() const { return config_; }
+  // After a failed search: whether the haystack had counted as matched before it failed.
+  bool matched_before_error() const { return matched_before_error_; }
 
  private:
   base::Result<SearchOutcome> search_with_preprocessor(std::string_view path);
@@ -83,6 +85,7 @@ class SearchRunner {
   EngineMatcher matcher_;
   quenn_searcher::Searcher searcher_;
   Printer printer_;
+  bool matched_before_error_ = false;
 };
 
 class SearchRunnerBuilder {
@@ -145,15 +148,16 @@ base::Result<SearchOutcome> SearchRunner<W>::search_haystack(const Haystack& hay
   const std::string_view path = haystack.path();
   VLK_TRACE("vlk::search", path, ": binary detection: ", detection.debug());
   searcher_.set_binary_detection(detection);
+  matched_before_error_ = false;
 
   if (haystack.is_stdin()) {
     std::lock_guard lock(stdin_lock());
     StdinReader reader;
-    return vlk::search_reader(matcher_, searcher_, printer_, path, reader);
+    return vlk::search_reader(matcher_, searcher_, printer_, path, reader, matched_before_error_);
   }
   if (preprocessor_applies(config_, path)) return search_with_preprocessor(path);
   if (decomp_ && decomp_->rules().matches(path)) return search_decompressed(path);
-  return std::visit([&](const auto& m) { return vlk::search_path(m, searcher_, printer_, path); }, matcher_);
+  return std::visit([&](const auto& m) { return vlk::search_path(m, searcher_, printer_, path, matched_before_error_); }, matcher_);
 }
 
 template <class W>
@@ -168,14 +172,14 @@ base::Result<SearchOutcome> SearchRunner<W>::search_with_preprocessor(std::strin
   if (!file) return std::unexpected(std::move(file.error()));
   auto reader = pre_builder_.build(cmd);
   if (!reader) {
-    return std::unexpected(base::Error::msg("preprocessor command could not start: '" + command_debug(cmd) +
-                                            "': " + reader.error().display()));
+    return std::unexpected(
+        reader.error().into_error().context("preprocessor command could not start: '" + command_debug(cmd) + "'"));
   }
-  auto result = vlk::search_reader(matcher_, searcher_, printer_, path, *reader);
+  auto result = vlk::search_reader(matcher_, searcher_, printer_, path, *reader, matched_before_error_);
   if (!result) {
     (void)reader->close();
-    return std::unexpected(base::Error::msg("preprocessor command failed: '" + command_debug(cmd) +
-                                            "': " + result.error().display()));
+    // Context keeps the cause's kind, so a broken pipe still stops the search quietly.
+    return std::unexpected(std::move(result.error()).context("preprocessor command failed: '" + command_debug(cmd) + "'"));
   }
   if (auto c = reader->close(); !c) return std::unexpected(std::move(c.error()));
   return result;
@@ -185,7 +189,7 @@ template <class W>
 base::Result<SearchOutcome> SearchRunner<W>::search_decompressed(std::string_view path) {
   auto reader = decomp_->build(std::string(path));
   if (!reader) return std::unexpected(std::move(reader.error()));
-  auto result = vlk::search_reader(matcher_, searcher_, printer_, path, *reader);
+  auto result = vlk::search_reader(matcher_, searcher_, printer_, path, *reader, matched_before_error_);
   auto closed = reader->close();
   if (!result) return result;
   if (!closed) return std::unexpected(std::move(closed.error()));

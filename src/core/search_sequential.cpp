@@ -61,7 +61,10 @@ base::Result<bool> search_sequential(const flags::HighLevelArgs& args, flags::Ou
     searched = true;
     auto outcome = runner->search_haystack(*h);
     if (!outcome) {
-      if (outcome.error().is_broken_pipe()) break;
+      if (outcome.error().is_broken_pipe()) {
+        matched = matched || runner->matched_before_error();
+        break;
+      }
       base::error_notice(std::string(h->path()) + ": " + outcome.error().display());
       continue;
     }
@@ -74,6 +77,10 @@ base::Result<bool> search_sequential(const flags::HighLevelArgs& args, flags::Ou
   }
   if (args.has_implicit_path && !searched) base::report_nothing_searched();
   if (stats) (void)print_summary_stats(mode, *stats, started, runner->writer());
+  // What the block buffer still holds goes out now, so that a failure to write it (a full
+  // disk, say) is reported instead of being lost when the writer is released.
+  if (auto r = runner->writer().flush(); !r && !r.error().is_broken_pipe())
+    base::error_notice(r.error().display());
   return matched;
 }
 

@@ -358,7 +358,7 @@ LazyDfa::Result LazyDfa::search_forward(Cache& cache, const Input& in, const pre
   uint32_t s = start_state(cache, in.anchored, context_at(in.start));
   if (s == ((kDeadId << shift_) | kSpecial)) return result;
   if (in.anchored || !tag_starts_) pre = nullptr;
-  size_t candidates = 0;
+  size_t candidates = 0, skipped = 0;
   size_t at = in.start;
   // From the start state the prefilter finds the next place a match can begin, or the
   // scan for the bytes that leave the state skips those that loop on it.
@@ -371,11 +371,12 @@ LazyDfa::Result LazyDfa::search_forward(Cache& cache, const Input& in, const pre
     if (!cand) return false;
     ++candidates;
     if (cand->start > at) {
+      skipped += cand->start - at;
       at = cand->start;
       s = start_state(cache, false, context_at(at));
     }
-    // One that stops every few bytes costs more than it saves.
-    if (candidates > 64 && (at - in.start) < candidates * 16) pre = nullptr;
+    // One that skips only a few bytes a call costs more than it saves.
+    if (candidates > 64 && skipped < candidates * 16) pre = nullptr;
     return true;
   };
   if (!skip()) return result;

@@ -34,10 +34,12 @@ AhoCorasick::AhoCorasick(const std::vector<std::string>& literals) {
     return static_cast<uint32_t>(depth_.size() - 1);
   };
   new_state(0);
+  std::vector<std::pair<uint32_t, uint32_t>> ends;  // (state, literal)
   for (uint32_t i = 0; i < literals.size(); ++i) {
     const auto& l = literals[i];
     if (l.empty()) {
       if (!empty_index_) empty_index_ = i;
+      empty_all_.push_back(i);
       continue;
     }
     uint32_t s = 0;
@@ -55,11 +57,13 @@ AhoCorasick::AhoCorasick(const std::vector<std::string>& literals) {
       out_len_[s] = static_cast<uint32_t>(l.size());
       out_idx_[s] = i;
     }
+    ends.emplace_back(s, i);
   }
   const size_t n = depth_.size();
   std::vector<uint32_t> fail(n, 0);
   trans_.assign(n * nc, 0);
   std::deque<uint32_t> queue;
+  std::vector<uint32_t> order;  // breadth-first
   for (uint32_t c = 0; c < nc; ++c) {
     uint32_t t = goto_[c];
     if (t != kNoState) {
@@ -70,6 +74,7 @@ AhoCorasick::AhoCorasick(const std::vector<std::string>& literals) {
   while (!queue.empty()) {
     uint32_t u = queue.front();
     queue.pop_front();
+    order.push_back(u);
     if (out_len_[u] == 0) {
       out_len_[u] = out_len_[fail[u]];
       out_idx_[u] = out_idx_[fail[u]];
@@ -87,6 +92,17 @@ AhoCorasick::AhoCorasick(const std::vector<std::string>& literals) {
   }
   has_out_.resize(n);
   for (size_t st = 0; st < n; ++st) has_out_[st] = out_len_[st] != 0;
+  std::sort(ends.begin(), ends.end());
+  own_begin_.assign(n + 1, 0);
+  for (auto [st, i] : ends) ++own_begin_[st + 1];
+  for (size_t st = 0; st < n; ++st) own_begin_[st + 1] += own_begin_[st];
+  for (auto [st, i] : ends) own_idx_.push_back(i);
+  // Breadth-first order visits every state after its failure state.
+  out_link_.assign(n, kNone);
+  for (uint32_t st : order) {
+    uint32_t f = fail[st];
+    out_link_[st] = own_begin_[f] != own_begin_[f + 1] ? f : out_link_[f];
+  }
   // Rows padded to a power of two; an entry is the next row's offset, tagged in bit 0 when
   // that state has an output, so the scan loop tests one bit per byte.
   shift_ = 1;

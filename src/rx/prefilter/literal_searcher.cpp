@@ -15,6 +15,8 @@ LiteralSearcher::LiteralSearcher(const std::vector<std::string>& literals, const
   }
   min_len_ = SIZE_MAX;
   for (const auto& l : literals) min_len_ = std::min(min_len_, l.size());
+  // The automaton serves overlapping searches whatever the leftmost search uses.
+  ac_ = AhoCorasick(literals);
   if (literals[0].empty()) {
     kind_ = Kind::Empty;
     return;
@@ -46,8 +48,10 @@ LiteralSearcher::LiteralSearcher(const std::vector<std::string>& literals, const
     }
   }
   kind_ = Kind::AhoCorasick;
-  ac_ = AhoCorasick(literals);
-  if (Teddy::usable(literals)) {
+  if (auto pair = PairSet::build(literals, ranks)) {
+    kind_ = Kind::PairSet;
+    pair_ = std::move(*pair);
+  } else if (Teddy::usable(literals)) {
     kind_ = Kind::Teddy;
     teddy_ = Teddy(literals, ranks);
   }
@@ -81,6 +85,8 @@ std::optional<LiteralMatch> LiteralSearcher::find(std::string_view hay, size_t f
       if (r == std::string_view::npos) return std::nullopt;
       return LiteralMatch{r, r + substring_.needle().size(), 0};
     }
+    case Kind::PairSet:
+      return pair_.find(h, from, to, ac_);
     case Kind::Teddy:
       return teddy_.find(h, from, to, ac_);
     case Kind::AhoCorasick:
@@ -108,6 +114,7 @@ std::optional<LiteralMatch> LiteralSearcher::find_anchored(std::string_view hay,
       if (to - at >= nd.size() && hay.substr(at, nd.size()) == nd) return LiteralMatch{at, at + nd.size(), 0};
       return std::nullopt;
     }
+    case Kind::PairSet:
     case Kind::Teddy:
     case Kind::AhoCorasick:
       return ac_.find_anchored(h, at, to);

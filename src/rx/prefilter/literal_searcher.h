@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "rx/prefilter/aho_corasick.h"
+#include "rx/prefilter/pair_set.h"
 #include "rx/prefilter/substring.h"
 #include "rx/prefilter/teddy.h"
 
@@ -17,7 +18,7 @@ namespace rx::prefilter {
 
 class LiteralSearcher {
  public:
-  enum class Kind { Never, Empty, Bytes, Substring, Teddy, AhoCorasick };
+  enum class Kind { Never, Empty, Bytes, Substring, PairSet, Teddy, AhoCorasick };
 
   LiteralSearcher() = default;
   LiteralSearcher(const std::vector<std::string>& literals, const ByteRanks& ranks = flat_ranks());
@@ -30,6 +31,14 @@ class LiteralSearcher {
   }
   // The winning literal that starts exactly at `at`.
   std::optional<LiteralMatch> find_anchored(std::string_view hay, size_t at, size_t to) const;
+
+  // Calls f(literal index, start, end) for every occurrence of every literal, overlapping
+  // ones and duplicate literals included.
+  template <class F>
+  void for_each_overlapping(std::string_view hay, F&& f) const {
+    if (kind_ == Kind::Never) return;
+    ac_.for_each_overlapping(reinterpret_cast<const uint8_t*>(hay.data()), hay.size(), f);
+  }
 
   Kind kind() const { return kind_; }
   size_t literal_count() const { return literals_.size(); }
@@ -46,6 +55,7 @@ class LiteralSearcher {
   SubstringSearcher substring_;
   AhoCorasick ac_;
   Teddy teddy_;
+  PairSet pair_;
 };
 
 }  // namespace rx::prefilter

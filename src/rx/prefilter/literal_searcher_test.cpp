@@ -3,8 +3,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <random>
+#include <tuple>
 
+#include "rx/byte_ranks.h"
 #include "rx/prefilter/byte_search.h"
 #include "rx/prefilter/byte_set.h"
 
@@ -22,6 +25,7 @@ std::optional<LiteralMatch> reference(const std::vector<std::string>& lits, std:
 
 TEST(LiteralSearcher, ChoosesMethodByShape) {
   const auto multi = cpu_has_avx2() ? LiteralSearcher::Kind::Teddy : LiteralSearcher::Kind::AhoCorasick;
+  const auto pair = cpu_has_avx2() ? LiteralSearcher::Kind::PairSet : LiteralSearcher::Kind::AhoCorasick;
   struct Case {
     std::vector<std::string> lits;
     LiteralSearcher::Kind kind;
@@ -32,9 +36,11 @@ TEST(LiteralSearcher, ChoosesMethodByShape) {
       {{"a", "b", "c", "d"}, multi},
       {{"needle"}, LiteralSearcher::Kind::Substring},
       {{"foo", "bar"}, multi},
+      {{"Q#x", "V#y"}, pair},
+      {{"foo", "bar", "baz", "qux", "zap"}, multi},
       {std::vector<std::string>(65, "ab"), LiteralSearcher::Kind::Substring},
   };
-  for (const auto& c : cases) EXPECT_EQ(LiteralSearcher(c.lits).kind(), c.kind) << c.lits.size();
+  for (const auto& c : cases) EXPECT_EQ(LiteralSearcher(c.lits, kByteFrequencyRank).kind(), c.kind) << c.lits.size();
   std::vector<std::string> many;
   for (int i = 0; i < 65; ++i) many.push_back("w" + std::to_string(i));
   EXPECT_EQ(LiteralSearcher(many).kind(), LiteralSearcher::Kind::AhoCorasick);
@@ -95,6 +101,27 @@ TEST(LiteralSearcher, RandomAgainstReference) {
       if (want && want->start != at) want.reset();
       ASSERT_EQ(s.find_anchored(hay, at, to), want) << round << " at " << at;
     }
+  }
+}
+
+TEST(LiteralSearcher, OverlappingOccurrencesAgainstReference) {
+  std::mt19937 rng(5);
+  for (int round = 0; round < 500; ++round) {
+    std::vector<std::string> lits(1 + rng() % 8);
+    for (auto& l : lits) {
+      l.resize(rng() % 4);  // empty ones too
+      for (auto& ch : l) ch = "ab"[rng() % 2];
+    }
+    std::string hay(rng() % 30, ' ');
+    for (auto& ch : hay) ch = "abc"[rng() % 3];
+    std::vector<std::tuple<uint32_t, size_t, size_t>> want, got;
+    for (uint32_t i = 0; i < lits.size(); ++i)
+      for (size_t at = 0; at + lits[i].size() <= hay.size(); ++at)
+        if (hay.compare(at, lits[i].size(), lits[i]) == 0) want.emplace_back(i, at, at + lits[i].size());
+    LiteralSearcher(lits).for_each_overlapping(hay, [&](uint32_t i, size_t s, size_t e) { got.emplace_back(i, s, e); });
+    std::sort(want.begin(), want.end());
+    std::sort(got.begin(), got.end());
+    ASSERT_EQ(got, want) << round;
   }
 }
 

@@ -50,7 +50,18 @@ __attribute__((target("avx2"))) size_t packed_pair(const uint8_t* h, size_t n, c
   const __m256i v2 = _mm256_set1_epi8(static_cast<char>(nd[i2]));
   const size_t last = n - m;  // last candidate start
   size_t i = 0;
-  for (; i + 32 <= last + 1; i += 32) {
+  while (true) {
+    // Two blocks a step while neither holds a candidate.
+    for (; i + 64 <= last + 1; i += 64) {
+      __m256i a0 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(h + i + i1));
+      __m256i b0 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(h + i + i2));
+      __m256i a1 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(h + i + 32 + i1));
+      __m256i b1 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(h + i + 32 + i2));
+      __m256i any = _mm256_or_si256(_mm256_and_si256(_mm256_cmpeq_epi8(a0, v1), _mm256_cmpeq_epi8(b0, v2)),
+                                    _mm256_and_si256(_mm256_cmpeq_epi8(a1, v1), _mm256_cmpeq_epi8(b1, v2)));
+      if (!_mm256_testz_si256(any, any)) break;
+    }
+    if (i + 32 > last + 1) break;
     __m256i a = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(h + i + i1));
     __m256i b = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(h + i + i2));
     uint32_t mask = static_cast<uint32_t>(
@@ -60,6 +71,7 @@ __attribute__((target("avx2"))) size_t packed_pair(const uint8_t* h, size_t n, c
       if (std::memcmp(h + c, nd, m) == 0) return c;
       mask &= mask - 1;
     }
+    i += 32;
   }
   for (; i <= last; ++i)
     if (h[i + i1] == nd[i1] && h[i + i2] == nd[i2] && std::memcmp(h + i, nd, m) == 0) return i;

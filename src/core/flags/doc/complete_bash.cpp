@@ -1,7 +1,9 @@
 // The bash completion script, generated from the flag table.
+#include <vector>
+
 #include "base/bytes.h"
 #include "core/flags/doc/completions.h"
-#include "core/flags/doc/help.h"
+#include "core/flags/doc/replace.h"
 #include "core/flags/flag_table.h"
 
 namespace vlk::flags {

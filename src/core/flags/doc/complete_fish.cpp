@@ -1,6 +1,6 @@
 // The fish completion script, generated from the flag table.
 #include "core/flags/doc/completions.h"
-#include "core/flags/doc/help.h"
+#include "core/flags/doc/replace.h"
 #include "core/flags/flag_table.h"
 
 namespace vlk::flags {

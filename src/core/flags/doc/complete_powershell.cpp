@@ -1,7 +1,7 @@
 // The PowerShell completion script, generated from the flag table.
 #include "base/bytes.h"
 #include "core/flags/doc/completions.h"
-#include "core/flags/doc/help.h"
+#include "core/flags/doc/replace.h"
 #include "core/flags/flag_table.h"
 
 namespace vlk::flags {

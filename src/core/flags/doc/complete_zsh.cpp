@@ -2,12 +2,10 @@
 // inserted from their tables.
 #include "base/bytes.h"
 #include "core/flags/doc/completions.h"
-#include "core/flags/doc/help.h"
+#include "core/flags/doc/replace.h"
 #include "printer/hyperlink.h"
 
 namespace vlk::flags {
-
-std::string_view zsh_completion_template();
 
 std::string render_zsh_completion() {
   std::string out(zsh_completion_template());

@@ -13,6 +13,10 @@ std::string render_zsh_completion();
 std::string render_fish_completion();
 std::string render_powershell_completion();
 
+// The hand-written zsh script, with its "!ENCODINGS!" and "!HYPERLINK_ALIASES!"
+// placeholders.
+std::string_view zsh_completion_template();
+
 // The encoding labels a user may give to --encoding, written with shell brace
 // patterns that both fish and zsh expand, after a comment block.
 std::string_view encodings_text();

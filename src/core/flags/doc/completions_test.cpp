@@ -111,12 +111,13 @@ TEST(FishCompletion, OneLinePerNameWithTheRightValueCompletion) {
     std::string s = f->short_name() ? std::string("-s ") + *f->short_name() : "";
     EXPECT_EQ(count_of(script, "complete -c vlk " + s + " -l " + std::string(f->long_name()) + " -d '"), 1u)
         << f->long_name();
-    if (auto n = f->negated_name())
+    if (auto n = f->negated_name()) {
       EXPECT_EQ(count_of(script, "complete -c vlk -l " + std::string(*n) + " -n '__vlk_contains_opt " +
                                      std::string(f->long_name()) + " " +
                                      (f->short_name() ? std::string(1, *f->short_name()) : "") + "' -d '"),
                 1u)
           << *n;
+    }
   }
   EXPECT_NE(script.find(" -l pre -d 'Search output of COMMAND for each PATH.' -r -f -a '(__fish_complete_command)'\n"),
             std::string::npos);
@@ -204,6 +205,8 @@ TEST(ZshCompletion, CompletesInZsh) {
   std::string setup = fx.dir.write("setup.zsh", R"(PS1='%% '
 fpath=()" + fx.dir.path() + R"(/fpath $fpath)
 autoload -Uz compinit && compinit -u -D
+# No listing: a long one would stop to ask before it is shown.
+unsetopt auto_list list_beep
 compadd() {
   if [[ ${@[1,(i)(-|--)]} == *-(O|A|D)\ * ]]; then builtin compadd "$@"; return $?; fi
   local -a __hits
@@ -248,17 +251,24 @@ zpty -d vlkc
       {"vlk --colors=ma", {"match"}},
       {"vlk --colors=match:f", {"fg"}},
       {"vlk --hyperlink-format=vsc", {"vscode", "vscode-insiders", "vscodium"}},
+      {"vlk --type-add=src:include:make,ru", {"rust"}},
+      {"vlk --no-hea", {"--no-heading"}},
   };
-  for (const Case& c : cases) {
+  auto complete = [&](const std::string& line) {
     std::string out = fx.dir.path() + "/out";
-    CommandResult r = run_command(fx.env() + "zsh -f '" + driver + "' '" + out + "' '" + setup + "' '" + c.line + "'");
-    EXPECT_EQ(r.status, 0) << c.line << ": " << r.out;
-    std::string got = testing::read_file(out);
+    CommandResult r = run_command(fx.env() + "zsh -f '" + driver + "' '" + out + "' '" + setup + "' '" + line + "'");
+    EXPECT_EQ(r.status, 0) << line << ": " << r.out;
     std::set<std::string> hits;
-    for (const std::string& w : words_of(got))
+    for (const std::string& w : words_of(testing::read_file(out)))
       if (w != "DONE" && w != "END") hits.insert(w);
-    EXPECT_EQ(hits, std::set<std::string>(c.want.begin(), c.want.end())) << c.line << "\n" << got;
-  }
+    return hits;
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(complete(c.line), std::set<std::string>(c.want.begin(), c.want.end())) << c.line;
+  // A bare "--" lists the flags but keeps the negations out of the way.
+  std::set<std::string> all = complete("vlk --");
+  EXPECT_TRUE(all.contains("--heading") && all.contains("--no-ignore")) << all.size();
+  EXPECT_FALSE(all.contains("--no-heading") || all.contains("--ignore"));
 }
 
 TEST(PowerShellCompletion, OneResultPerName) {
@@ -273,8 +283,12 @@ TEST(PowerShellCompletion, OneResultPerName) {
              "', [CompletionResultType]::ParameterName, '" + doc + "')\n";
     };
     EXPECT_EQ(count_of(script, line("--", std::string(f->long_name()))), 1u) << f->long_name();
-    if (auto s = f->short_name()) EXPECT_EQ(count_of(script, line("-", std::string(1, *s))), 1u) << *s;
-    if (auto n = f->negated_name()) EXPECT_EQ(count_of(script, line("--", std::string(*n))), 1u) << *n;
+    if (auto s = f->short_name()) {
+      EXPECT_EQ(count_of(script, line("-", std::string(1, *s))), 1u) << *s;
+    }
+    if (auto n = f->negated_name()) {
+      EXPECT_EQ(count_of(script, line("--", std::string(*n))), 1u) << *n;
+    }
   }
   EXPECT_NE(script.find("'Make ''.'' match line terminators.'"), std::string::npos);
   EXPECT_EQ(count_of(script, "[CompletionResult]::new("), all_names().size());

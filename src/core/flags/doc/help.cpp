@@ -1,6 +1,7 @@
 // Rendering of the short and long help from the flag table.
 #include "core/flags/doc/help.h"
 
+#include <algorithm>
 #include <array>
 #include <vector>
 
@@ -8,6 +9,7 @@
 #include "base/fatal.h"
 #include "base/text_wrap.h"
 #include "core/flags/doc/flag_refs.h"
+#include "core/flags/doc/replace.h"
 #include "core/flags/doc/roff_text.h"
 #include "core/flags/doc/version.h"
 #include "core/flags/flag_table.h"
@@ -89,15 +91,6 @@ std::string layout_body(std::string_view text) {
 }
 
 }  // namespace
-
-void replace_all(std::string& s, std::string_view from, std::string_view to) {
-  if (from.empty()) return;
-  std::size_t at = 0;
-  while ((at = s.find(from, at)) != std::string::npos) {
-    s.replace(at, from.size(), to);
-    at += to.size();
-  }
-}
 
 std::string render_short_help() {
   std::array<std::vector<std::string>, kCategoryCount> col1, col2;

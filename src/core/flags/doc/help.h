@@ -15,7 +15,4 @@ std::string render_long_help();
 std::string_view short_help_template();
 std::string_view long_help_template();
 
-// Replaces every occurrence of `from` in `s` by `to`.
-void replace_all(std::string& s, std::string_view from, std::string_view to);
-
 }  // namespace vlk::flags

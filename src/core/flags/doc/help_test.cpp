@@ -96,10 +96,11 @@ TEST(LongHelp, EveryFlagOnceWithItsDocumentation) {
     heading += "\n";
     EXPECT_EQ(count_of(help, heading), 1u) << heading;
     std::string sentence = "This flag can be disabled with --" + std::string(f->negated_name().value_or("")) + ".";
-    if (f->negated_name() && f->expects_switch())
+    if (f->negated_name() && f->expects_switch()) {
       EXPECT_EQ(count_of(help, "        " + sentence + "\n"), 1u) << sentence;
-    else if (f->negated_name())
+    } else if (f->negated_name()) {
       EXPECT_EQ(count_of(help, sentence), 0u) << sentence;
+    }
   }
   EXPECT_NE(help.find("\n    --dfa-size-limit=NUM+SUFFIX?\n"), std::string::npos);
 

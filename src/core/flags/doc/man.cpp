@@ -5,7 +5,7 @@
 
 #include "base/bytes.h"
 #include "core/flags/doc/flag_refs.h"
-#include "core/flags/doc/help.h"
+#include "core/flags/doc/replace.h"
 #include "core/flags/doc/version.h"
 #include "core/flags/flag_table.h"
 

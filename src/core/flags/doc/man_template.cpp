@@ -66,7 +66,8 @@ search hang. The most important parts are:
     [abc]      one of a, b or c; [^abc] any other character
     [a\-z]      a range; classes nest and combine with && (intersection),
                \-\- (difference) and ~~ (symmetric difference)
-    [[:alpha:]] an ASCII class (alnum, alpha, digit, space, word, ...)
+    [[:alpha:]]
+               an ASCII class (alnum, alpha, digit, space, word, ...)
     \\d \\s \\w   a digit, white space, a word character (Unicode aware);
                \\D \\S \\W their negations
     \\pL \\p{Greek} \\p{gc=Lu}
@@ -79,8 +80,9 @@ search hang. The most important parts are:
     xy  x|y    concatenation, alternation
     (x) (?P<name>x) (?<name>x) (?:x)
                capturing, named and non-capturing groups
-    ^ $        start and end of a line (with \-U: of a line in multi-line
-               mode), \\A \\z start and end of the input
+    ^ $        start and end of a line
+    \\A \\z      start and end of the input; with \-U that is the
+               whole file, while ^ and $ still match at every line
     \\b \\B      a word boundary, not a word boundary;
                \\b{start} \\b{end} \\< \\> the start or end of a word
     \\x7F \\x{10FFFF} \\t \\n \\r
@@ -163,15 +165,16 @@ so in their description.
 .
 .SH EXIT STATUS
 .IP \(bu 3n
-\fB0\fP: at least one line matched (with \fB\-\-files\fP: at least one file was
-found). When an error occurs and \fB\-q\fP/\fB\-\-quiet\fP is given, the status
-is still 0 if a match was found.
+\fB0\fP: at least one match was found (with \fB\-\-files\fP: at least one file
+was listed) and no error occurred. With \fB\-q\fP/\fB\-\-quiet\fP a match gives
+status 0 even when errors occurred.
 .IP \(bu 3n
-\fB1\fP: nothing matched, and no error occurred.
+\fB1\fP: no match was found, and no error occurred.
 .IP \(bu 3n
 \fB2\fP: an error occurred, such as an unknown flag, an invalid pattern or a
-file that could not be read, and \fB\-q\fP did not end the search at a match.
-Errors while reading a single file are reported and the search goes on.
+file that could not be read (unless \fB\-q\fP is given and a match was found).
+Errors about a single file are reported and the search goes on, so this status
+can come with output.
 .PP
 The help, version and generate modes exit with status 0. A closed pipe on
 standard output (for example after \fBhead\fP(1) has read enough) ends velkin

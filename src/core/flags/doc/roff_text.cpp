@@ -5,18 +5,11 @@
 
 #include "base/bytes.h"
 #include "base/fatal.h"
+#include "core/flags/doc/replace.h"
 
 namespace vlk::flags {
 
 namespace {
-
-void replace_all(std::string& s, std::string_view from, std::string_view to) {
-  std::size_t at = 0;
-  while ((at = s.find(from, at)) != std::string::npos) {
-    s.replace(at, from.size(), to);
-    at += to.size();
-  }
-}
 
 bool starts_with(std::string_view s, std::string_view p) { return s.substr(0, p.size()) == p; }
 bool ends_with(std::string_view s, std::string_view p) {

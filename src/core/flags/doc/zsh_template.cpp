@@ -1,5 +1,5 @@
 // The hand-written zsh completion function for vlk.
-#include <string_view>
+#include "core/flags/doc/completions.h"
 
 namespace vlk::flags {
 
