@@ -87,6 +87,16 @@ std::vector<std::string> mixed_globs(const std::vector<std::string>& words, std:
   return out;
 }
 
+// Only the prefix and suffix strategies: the multi-literal searches over path ends.
+std::vector<std::string> affix_globs(const std::vector<std::string>& words, std::size_t n) {
+  std::vector<std::string> out;
+  for (std::size_t i = 0; out.size() < n; ++i) {
+    const std::string& w = words[i % words.size()];
+    out.push_back(i % 2 ? w + "*" : "*" + w);
+  }
+  return out;
+}
+
 globset::GlobSet build(const std::vector<std::string>& globs, globset::GlobOptions opts) {
   globset::GlobSetBuilder b;
   for (const std::string& g : globs) {
@@ -136,7 +146,7 @@ void run(const char* name, const std::vector<std::string>& globs, globset::GlobO
     any.push_back(std::chrono::duration<double, std::milli>(e - b).count());
   }
   double n = static_cast<double>(paths.size());
-  std::printf("%-22s globs %4zu  build %8.2f ms  which_match %7.3f us/path  is_match %7.3f us/path  "
+  std::printf("%-23s globs %4zu  build %8.2f ms  which_match %7.3f us/path  is_match %7.3f us/path  "
               "(hits %zu, paths matched %zu)\n",
               name, globs.size(), build_ms, median(which) * 1000 / n, median(any) * 1000 / n, hits, matched);
 }
@@ -159,5 +169,6 @@ int main(int argc, char** argv) {
   run("regex, separator", rx, {.literal_separator = true}, paths, runs);
   run("regex, case folded", rx, {.case_insensitive = true}, paths, runs);
   run("mixed", mixed_globs(words, n_globs), {}, paths, runs);
+  run("prefixes and suffixes", affix_globs(words, n_globs), {}, paths, runs);
   return 0;
 }

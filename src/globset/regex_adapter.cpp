@@ -17,9 +17,6 @@ struct Regex::Impl {
 
 struct MultiLiteral::Impl {
   rx::prefilter::LiteralSearcher searcher;
-  // The distinct literals, sorted, each with the numbers of the literals equal to it.
-  std::vector<std::string> sorted;
-  std::vector<std::vector<std::size_t>> numbers;
 };
 
 namespace {
@@ -136,54 +133,13 @@ void RegexSet::which_match(std::string_view haystack, std::vector<std::size_t>& 
 MultiLiteral::MultiLiteral(std::vector<std::string> literals) : size_(literals.size()) {
   if (literals.empty()) return;
   auto impl = std::make_shared<Impl>();
-  std::vector<std::size_t> order(literals.size());
-  for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
-  std::stable_sort(order.begin(), order.end(),
-                   [&](std::size_t a, std::size_t b) { return literals[a] < literals[b]; });
-  for (std::size_t i : order) {
-    if (impl->sorted.empty() || impl->sorted.back() != literals[i]) {
-      impl->sorted.push_back(literals[i]);
-      impl->numbers.emplace_back();
-    }
-    impl->numbers.back().push_back(i);
-  }
-  impl->searcher = rx::prefilter::LiteralSearcher(impl->sorted);
+  impl->searcher = rx::prefilter::LiteralSearcher(literals);
   impl_ = std::move(impl);
 }
 
-std::optional<std::size_t> MultiLiteral::next_start(std::string_view haystack,
-                                                    std::size_t from) const {
-  auto m = impl_->searcher.find(haystack, from);
-  if (!m) return std::nullopt;
-  return m->start;
-}
-
-// The literals starting at `at` are the prefixes of the rest of the haystack. In sorted
-// order the longest of them is the last literal not above the rest; each shorter one is
-// found the same way under the common prefix, so the search costs a few bisections.
-void MultiLiteral::each_at(std::string_view haystack, std::size_t at, Callback cb,
-                           void* ctx) const {
-  const std::vector<std::string>& sorted = impl_->sorted;
-  std::string_view rest = haystack.substr(at);
-  auto hi = std::upper_bound(sorted.begin(), sorted.end(), rest,
-                             [](std::string_view r, const std::string& lit) { return r < lit; });
-  while (hi != sorted.begin()) {
-    auto c = hi - 1;
-    std::string_view lit = *c;
-    std::size_t common = static_cast<std::size_t>(
-        std::mismatch(lit.begin(), lit.end(), rest.begin(), rest.end()).first - lit.begin());
-    if (common == lit.size()) {
-      for (std::size_t k : impl_->numbers[static_cast<std::size_t>(c - sorted.begin())])
-        cb(ctx, k, at, at + lit.size());
-      if (lit.empty()) return;
-      rest = rest.substr(0, lit.size() - 1);
-      hi = c;
-    } else {
-      rest = rest.substr(0, common);
-      hi = std::upper_bound(sorted.begin(), c, rest,
-                            [](std::string_view r, const std::string& l) { return r < l; });
-    }
-  }
+void MultiLiteral::each(std::string_view haystack, Callback cb, void* ctx) const {
+  impl_->searcher.for_each_overlapping(
+      haystack, [&](std::size_t k, std::size_t start, std::size_t end) { cb(ctx, k, start, end); });
 }
 
 }  // namespace globset

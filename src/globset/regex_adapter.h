@@ -61,28 +61,20 @@ class MultiLiteral {
   MultiLiteral() = default;
   explicit MultiLiteral(std::vector<std::string> literals);
   std::size_t size() const { return size_; }
-  // Calls f(literal number, start, end) for each occurrence, by ascending start.
+  // Calls f(literal number, start, end) for each occurrence.
   template <class F>
   void for_each_overlapping(std::string_view haystack, F&& f) const {
-    if (size_ == 0) return;
+    if (!impl_) return;
     auto call = [](void* ctx, std::size_t k, std::size_t start, std::size_t end) {
       (*static_cast<std::remove_reference_t<F>*>(ctx))(k, start, end);
     };
-    for (std::size_t from = 0; from <= haystack.size();) {
-      std::optional<std::size_t> at = next_start(haystack, from);
-      if (!at) break;
-      each_at(haystack, *at, call, const_cast<void*>(static_cast<const void*>(std::addressof(f))));
-      from = *at + 1;
-    }
+    each(haystack, call, const_cast<void*>(static_cast<const void*>(std::addressof(f))));
   }
   struct Impl;
 
  private:
   using Callback = void (*)(void*, std::size_t, std::size_t, std::size_t);
-  // The leftmost position at or after `from` where some literal starts.
-  std::optional<std::size_t> next_start(std::string_view haystack, std::size_t from) const;
-  // Reports every literal that starts at `at`.
-  void each_at(std::string_view haystack, std::size_t at, Callback cb, void* ctx) const;
+  void each(std::string_view haystack, Callback cb, void* ctx) const;
   std::size_t size_ = 0;
   std::shared_ptr<const Impl> impl_;
 };

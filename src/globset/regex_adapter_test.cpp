@@ -122,10 +122,8 @@ TEST(RegexAdapter, MultiLiteralFindsAllOccurrences) {
       for (std::size_t at = hay.find(lits[k]); at != std::string::npos; at = hay.find(lits[k], at + 1))
         want.emplace(k, at, at + lits[k].size());
     MultiLiteral ml(lits);
-    std::size_t calls = 0, last_start = 0;
+    std::size_t calls = 0;
     ml.for_each_overlapping(hay, [&](std::size_t k, std::size_t s, std::size_t e) {
-      EXPECT_GE(s, last_start);
-      last_start = s;
       got.emplace(k, s, e);
       ++calls;
     });
