@@ -31,9 +31,10 @@ rx::PatternOptions byte_options() {
 }
 
 // Group sizes of a set's tree, largest first. The lazy automaton of an alternation grows
-// with the product of its patterns' states and, past a few dozen globs with stars, no
-// longer fits its cache and gives way to the much slower simulation; so a set is a row of
-// alternations of at most kGroups[0] patterns, each split further to pin a match down.
+// with the product of its patterns' states and, past about a hundred globs with stars,
+// no longer fits its cache and gives way to the much slower simulation; so a set is a row
+// of alternations of at most kGroups[0] patterns (the fastest row on real path lists),
+// each split further to pin a match down.
 constexpr std::size_t kGroups[] = {64, 8, 1};
 
 }  // namespace
