@@ -247,6 +247,29 @@ class Summaries(TreeTest):
                 self.assertEqual(r.out, want, r.err)
                 self.assertEqual(r.status, status, r.err)
 
+    def test_binary_data_after_a_match(self):
+        # Found by walking, with the NUL byte far past the first match: once the searcher
+        # sees it, the input no longer counts as matched and prints nothing. Kinds that stop
+        # at the first match never get that far, unless statistics make them read on.
+        self.tree.write("big/q.bin", b"foo first\n" + b"filler line\n" * 10000 + b"bin\x00here\nfoo after\n")
+        cases = [
+            (["-c"], "", 1),
+            (["-c", "--include-zero"], "", 1),
+            (["-l"], "big/q.bin\n", 0),
+            (["-l", "--stats"], "", 1),
+            (["--files-without-match"], "", 0),
+            (["-q"], "", 0),
+            (["-q", "--stats"], "", 1),
+        ]
+        for args, want, status in cases:
+            with self.subTest(args=args):
+                r = self.vlk(*args, "foo", "big", stdin=None)
+                body = re.sub(r"\n\d+ matches\n(.|\n)*$", "", r.out) if "--stats" in args else r.out
+                self.assertEqual(body, want, r.err)
+                self.assertEqual(r.status, status, r.err)
+        r = self.vlk("--stats", "-c", "foo", "big", stdin=None)
+        self.assertIn("\n1 files contained matches\n", r.out)
+
     def test_file_list(self):
         r = self.vlk("--files", "--sort", "path", "-0", stdin=None)
         self.assertEqual(r.out, "a.txt\x00b.txt\x00c.txt\x00crlf.txt\x00")

@@ -1,5 +1,5 @@
-// The parallel walker: seeding, work-stealing queues, workers, and termination by an
-// active count or a visitor's Quit.
+// The parallel walker: seeding, work-stealing queues, workers, and termination by a count
+// of outstanding work or a visitor's Quit.
 #include "ignore/walk_parallel.h"
 
 #include <atomic>
@@ -70,7 +70,9 @@ class WorkQueue {
 struct Shared {
   std::vector<std::unique_ptr<WorkQueue>> queues;
   std::atomic<bool> quit{false};
-  std::atomic<std::size_t> active{0};
+  // Work items pushed and not yet fully processed. An item's children are counted before
+  // the item itself is done, so this reaches 0 only when no work exists anywhere.
+  std::atomic<std::size_t> pending{0};
 };
 
 class Worker {
@@ -82,6 +84,7 @@ class Worker {
     while (auto item = next_work()) {
       if (process(std::move(*item)) == WalkControl::Quit)
         sh_.quit.store(true, std::memory_order_release);
+      sh_.pending.fetch_sub(1, std::memory_order_acq_rel);
     }
   }
 
@@ -113,16 +116,13 @@ class Worker {
         own().push(std::nullopt);
         return std::nullopt;
       }
-      // Idle. The last worker to go idle knows every queue is empty: a queue only grows
-      // while its owner is counted active.
-      if (sh_.active.fetch_sub(1, std::memory_order_acq_rel) == 1) {
+      // Idle: done once no work is outstanding. This does not depend on how many workers
+      // there are, so a walk with hundreds of threads ends as promptly as one with few.
+      if (sh_.pending.load(std::memory_order_acquire) == 0) {
         own().push(std::nullopt);
         return std::nullopt;
       }
-      std::this_thread::sleep_for(std::chrono::milliseconds(1));
-      // Count ourselves active before looking, so that a stolen batch is never in the
-      // hands of a worker that the others take for idle.
-      sh_.active.fetch_add(1, std::memory_order_acq_rel);
+      std::this_thread::sleep_for(std::chrono::microseconds(200));
       got = take(m);
     }
   }
@@ -226,6 +226,7 @@ class Worker {
       if (*same) return WalkControl::Continue;
     }
     if (exceeds_max_filesize(entry, s_.max_filesize)) return WalkControl::Continue;
+    sh_.pending.fetch_add(1, std::memory_order_acq_rel);
     own().push(WorkItem{std::move(entry), node, root_dev});
     return WalkControl::Continue;
   }
@@ -292,7 +293,7 @@ void ParallelWalker::run(const VisitorFactory& factory) {
 
   Shared sh;
   for (unsigned i = 0; i < nthreads; ++i) sh.queues.push_back(std::make_unique<WorkQueue>());
-  sh.active.store(nthreads);
+  sh.pending.store(items.size());
   std::size_t q = 0;
   for (auto it = items.rbegin(); it != items.rend(); ++it) {
     sh.queues[q]->push(std::move(*it));

@@ -60,7 +60,8 @@ TEST(ParallelWalker, SameEntriesAsSequential) {
   WalkerBuilder seq(t.join("r"));
   V want = testing::sorted(testing::collect(seq.build(), "").paths);
   ASSERT_GT(want.size(), 500u);
-  for (unsigned threads : {1u, 2u, 8u}) {
+  // Hundreds of workers, far more than there is work for, must still see the walk end.
+  for (unsigned threads : {1u, 2u, 8u, 400u}) {
     for (int round = 0; round < (threads == 8 ? 30 : 3); ++round) {
       WalkerBuilder b(t.join("r"));
       b.threads(threads);

@@ -2,13 +2,8 @@
 // taken from its first byte, print the tree, and check that the text parses back to the
 // same tree and prints the same again; literal extraction runs on every tree.
 //
-// Not part of the normal build. With a clang that has C++20 conditionally trivial special
-// members (clang 16 or later; clang 14 cannot instantiate libstdc++ 12's std::expected):
-//   clang++ -std=c++2b -O1 -g -fsanitize=fuzzer,address,undefined -Isrc src/rx/parse_fuzz.cpp \
-//     src/rx/{ast,byte_ranks,char_class,check,error,hir,literal,parse,print,translate,utf8}.cpp \
-//     src/rx/unicode/{case_fold,properties,tables_data}.cpp -o build/rx_parse_fuzz && \
-//     build/rx_parse_fuzz -max_len=256
-// With g++, the same sources and -DRX_FUZZ_STANDALONE -fsanitize=address,undefined build a
+// Not part of the normal build: scripts/fuzz.sh builds it with clang and libFuzzer.
+// With g++, the same sources and -DVLK_FUZZ_STANDALONE -fsanitize=address,undefined build a
 // driver that runs the target over the files named on its command line, or else over
 // random inputs built from regex-heavy fragments (argument-free: a fixed number of runs).
 #include <cstdint>
@@ -71,7 +66,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   return 0;
 }
 
-#ifdef RX_FUZZ_STANDALONE
+#ifdef VLK_FUZZ_STANDALONE
 int main(int argc, char** argv) {
   if (argc > 1) {
     for (int i = 1; i < argc; ++i) {
