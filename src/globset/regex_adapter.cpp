@@ -1,218 +1,146 @@
-// The glob regex adapter on PCRE2 (8-bit code units, JIT when available).
-#define PCRE2_CODE_UNIT_WIDTH 8
+// The glob regex adapter on the built-in engine: one program per expression, a tree of
+// alternations for sets, and the engine's multi-literal searcher.
 #include "globset/regex_adapter.h"
 
-#include <pcre2.h>
-
 #include <algorithm>
-#include <cctype>
 
-#include "base/str_cat.h"
+#include "rx/prefilter/literal_searcher.h"
+#include "rx/regex.h"
+#include "rx/regex_pattern.h"
 
 namespace globset {
 
 struct Regex::Impl {
-  pcre2_code* code = nullptr;
-  ~Impl() { pcre2_code_free(code); }
+  rx::Regex re;
+  explicit Impl(rx::Regex r) : re(std::move(r)) {}
+};
+
+struct MultiLiteral::Impl {
+  rx::prefilter::LiteralSearcher searcher;
 };
 
 namespace {
 
-struct MatchDataDeleter {
-  void operator()(pcre2_match_data* md) const { pcre2_match_data_free(md); }
-};
-
-// One small match block per thread serves every is_match call.
-pcre2_match_data* thread_match_data() {
-  thread_local std::unique_ptr<pcre2_match_data, MatchDataDeleter> md(
-      pcre2_match_data_create(1, nullptr));
-  return md.get();
+rx::PatternOptions byte_options() {
+  rx::PatternOptions o;
+  o.unicode = false;
+  o.dot_matches_new_line = true;
+  o.regex.size_limit = 10u << 20;
+  o.regex.dfa_size_limit = 10u << 20;
+  return o;
 }
 
-struct MatchContextDeleter {
-  void operator()(pcre2_match_context* c) const { pcre2_match_context_free(c); }
-};
-
-// Backtracking is cut short early; such haystacks go to the automaton matcher, whose time
-// is linear in the haystack, so that no glob can make matching slow or wrong.
-constexpr uint32_t kBacktrackLimit = 100000;
-
-pcre2_match_context* thread_match_context() {
-  thread_local std::unique_ptr<pcre2_match_context, MatchContextDeleter> ctx([] {
-    pcre2_match_context* c = pcre2_match_context_create(nullptr);
-    pcre2_set_match_limit(c, kBacktrackLimit);
-    return c;
-  }());
-  return ctx.get();
-}
-
-bool is_limit_error(int rc) {
-  return rc == PCRE2_ERROR_MATCHLIMIT || rc == PCRE2_ERROR_DEPTHLIMIT ||
-         rc == PCRE2_ERROR_HEAPLIMIT || rc == PCRE2_ERROR_JIT_STACKLIMIT;
-}
-
-bool automaton_match(const pcre2_code* code, std::string_view haystack) {
-  thread_local std::vector<int> workspace(4096);
-  thread_local std::unique_ptr<pcre2_match_data, MatchDataDeleter> md(
-      pcre2_match_data_create(1, nullptr));
-  for (;;) {
-    int rc = pcre2_dfa_match(code, reinterpret_cast<PCRE2_SPTR>(haystack.data()),
-                             haystack.size(), 0, PCRE2_DFA_SHORTEST, md.get(), nullptr,
-                             workspace.data(), workspace.size());
-    if (rc == PCRE2_ERROR_DFA_WSSIZE && workspace.size() < (1u << 24)) {
-      workspace.resize(workspace.size() * 4);
-      continue;
-    }
-    return rc >= 0;
-  }
-}
-
-std::string error_text(int code) {
-  PCRE2_UCHAR buf[256];
-  int n = pcre2_get_error_message(code, buf, sizeof buf);
-  if (n < 0) return base::str_cat("regex error ", code);
-  return std::string(reinterpret_cast<const char*>(buf), static_cast<std::size_t>(n));
-}
-
-constexpr std::size_t kChunk = 64;
+// Group sizes of a set's tree, largest first. The lazy automaton of an alternation grows
+// with the product of its patterns' states and, past about a hundred globs with stars,
+// no longer fits its cache and gives way to the much slower simulation; so a set is a row
+// of alternations of at most kGroups[0] patterns (the fastest row on real path lists),
+// each split further to pin a match down.
+constexpr std::size_t kGroups[] = {64, 8, 1};
 
 }  // namespace
 
-std::string to_engine_syntax(std::string_view p) {
-  std::string out;
-  out.reserve(p.size());
-  std::size_t i = 0;
-  bool in_class = false;
-  while (i < p.size()) {
-    char c = p[i];
-    if (c == '\\') {
-      out.append(p.substr(i, 2));
-      i += 2;
-      continue;
-    }
-    if (in_class) {
-      if (c == ']') in_class = false;
-      out += c;
-      ++i;
-      continue;
-    }
-    if (c == '[') {
-      in_class = true;
-      out += c;
-      ++i;
-      // A leading "]" (after an optional "^") is a member, not the end.
-      if (i < p.size() && p[i] == '^') out += p[i++];
-      if (i < p.size() && p[i] == ']') out += p[i++];
-      continue;
-    }
-    if (c == '(' && i + 1 < p.size() && p[i + 1] == '?') {
-      std::size_t j = i + 2;
-      std::string flags;
-      while (j < p.size() && (std::isalpha(static_cast<unsigned char>(p[j])) || p[j] == '-')) {
-        if (p[j] != 'u') flags += p[j];
-        ++j;
-      }
-      if (j < p.size() && (p[j] == ')' || p[j] == ':') && j > i + 2) {
-        while (!flags.empty() && flags.back() == '-') flags.pop_back();
-        if (flags.empty()) {
-          if (p[j] == ':') out += "(?:";
-        } else {
-          out += "(?";
-          out += flags;
-          out += p[j];
-        }
-        i = j + 1;
-        continue;
-      }
-    }
-    out += c;
-    ++i;
-  }
-  return out;
-}
-
 std::expected<Regex, std::string> Regex::compile(std::string_view pattern) {
-  std::string text = to_engine_syntax(pattern);
-  int err = 0;
-  PCRE2_SIZE offset = 0;
-  pcre2_code* code = pcre2_compile(reinterpret_cast<PCRE2_SPTR>(text.data()), text.size(),
-                                   PCRE2_DOTALL | PCRE2_DOLLAR_ENDONLY, &err, &offset, nullptr);
-  if (code == nullptr) return std::unexpected(error_text(err));
-  pcre2_jit_compile(code, PCRE2_JIT_COMPLETE);  // without JIT the interpreter serves
-  auto impl = std::make_shared<Impl>();
-  impl->code = code;
+  auto re = rx::compile_pattern(pattern, byte_options());
+  if (!re) return std::unexpected(std::move(re.error()));
   Regex r;
-  r.impl_ = std::move(impl);
+  r.impl_ = std::make_shared<const Impl>(std::move(*re));
   return r;
 }
 
 bool Regex::is_match(std::string_view haystack) const {
-  int rc = pcre2_match(impl_->code, reinterpret_cast<PCRE2_SPTR>(haystack.data()), haystack.size(),
-                       0, 0, thread_match_data(), thread_match_context());
-  if (is_limit_error(rc)) return automaton_match(impl_->code, haystack);
-  return rc >= 0;
+  return impl_->re.is_match(rx::Input(haystack));
 }
 
 std::optional<std::pair<std::size_t, std::size_t>> Regex::find_group(std::string_view haystack,
                                                                      unsigned group) const {
-  std::unique_ptr<pcre2_match_data, MatchDataDeleter> md(
-      pcre2_match_data_create_from_pattern(impl_->code, nullptr));
-  int rc = pcre2_match(impl_->code, reinterpret_cast<PCRE2_SPTR>(haystack.data()), haystack.size(),
-                       0, 0, md.get(), nullptr);
-  if (rc < 0 || group >= pcre2_get_ovector_count(md.get())) return std::nullopt;
-  PCRE2_SIZE* ov = pcre2_get_ovector_pointer(md.get());
-  if (ov[2 * group] == PCRE2_UNSET) return std::nullopt;
-  return std::make_pair(static_cast<std::size_t>(ov[2 * group]),
-                        static_cast<std::size_t>(ov[2 * group + 1]));
+  thread_local rx::Captures caps;
+  if (!impl_->re.captures(rx::Input(haystack), caps)) return std::nullopt;
+  auto m = caps.get(group);
+  if (!m) return std::nullopt;
+  return std::make_pair(m->start, m->end);
 }
+
+namespace {
+
+// The alternation of patterns [b, e), each in its own group so that its flags stay inside.
+std::string alternation(const std::vector<std::string>& patterns, std::size_t b, std::size_t e) {
+  std::string all;
+  for (std::size_t i = b; i < e; ++i) {
+    if (i != b) all += '|';
+    all += "(?:";
+    all += patterns[i];
+    all += ')';
+  }
+  return all;
+}
+
+}  // namespace
 
 std::expected<RegexSet, std::string> RegexSet::compile(const std::vector<std::string>& patterns) {
   RegexSet set;
+  set.patterns_.reserve(patterns.size());
   for (const std::string& p : patterns) {
     auto r = Regex::compile(p);
     if (!r) return std::unexpected(std::move(r.error()));
     set.patterns_.push_back(std::move(*r));
   }
-  // One combined pass per chunk rejects most haystacks before any single pattern runs.
-  for (std::size_t b = 0; b < patterns.size(); b += kChunk) {
-    Chunk chunk;
-    chunk.begin = b;
-    chunk.end = std::min(patterns.size(), b + kChunk);
-    if (chunk.end - chunk.begin > 1) {
-      std::string all;
-      for (std::size_t i = chunk.begin; i < chunk.end; ++i) {
-        if (i != chunk.begin) all += '|';
-        all += "(?:";
-        all += patterns[i];
-        all += ')';
-      }
-      if (auto r = Regex::compile(all)) chunk.combined = std::move(*r);
+  auto build = [&](auto& self, std::size_t b, std::size_t e, bool combine) -> Node {
+    Node n;
+    n.begin = b;
+    n.end = e;
+    if (e - b <= 1) return n;
+    if (combine) {
+      // An alternation too large to compile leaves its node to its children.
+      if (auto r = Regex::compile(alternation(patterns, b, e))) n.combined = std::move(*r);
     }
-    set.chunks_.push_back(std::move(chunk));
-  }
+    std::size_t step = 1;
+    for (std::size_t g : kGroups)
+      if (g < e - b) {
+        step = g;
+        break;
+      }
+    for (std::size_t c = b; c < e; c += step)
+      n.children.push_back(self(self, c, std::min(e, c + step), true));
+    return n;
+  };
+  set.root_ = build(build, 0, patterns.size(), patterns.size() <= kGroups[0]);
   return set;
 }
 
-bool RegexSet::is_match(std::string_view haystack) const {
-  for (const Chunk& c : chunks_) {
-    if (c.combined) {
-      if (c.combined->is_match(haystack)) return true;
-      continue;
-    }
-    for (std::size_t i = c.begin; i < c.end; ++i)
-      if (patterns_[i].is_match(haystack)) return true;
-  }
+bool RegexSet::any(const Node& node, std::string_view haystack) const {
+  if (node.combined) return node.combined->is_match(haystack);
+  if (node.children.empty()) return node.end > node.begin && patterns_[node.begin].is_match(haystack);
+  for (const Node& c : node.children)
+    if (any(c, haystack)) return true;
   return false;
 }
 
-void RegexSet::which_match(std::string_view haystack, std::vector<std::size_t>& out) const {
-  for (const Chunk& c : chunks_) {
-    if (c.combined && !c.combined->is_match(haystack)) continue;
-    for (std::size_t i = c.begin; i < c.end; ++i)
-      if (patterns_[i].is_match(haystack)) out.push_back(i);
+void RegexSet::collect(const Node& node, std::string_view haystack,
+                       std::vector<std::size_t>& out) const {
+  if (node.children.empty()) {
+    if (node.end > node.begin && patterns_[node.begin].is_match(haystack)) out.push_back(node.begin);
+    return;
   }
+  if (node.combined && !node.combined->is_match(haystack)) return;
+  for (const Node& c : node.children) collect(c, haystack, out);
 }
 
-MultiLiteral::MultiLiteral(std::vector<std::string> literals) : literals_(std::move(literals)) {}
+bool RegexSet::is_match(std::string_view haystack) const { return any(root_, haystack); }
+
+void RegexSet::which_match(std::string_view haystack, std::vector<std::size_t>& out) const {
+  collect(root_, haystack, out);
+}
+
+MultiLiteral::MultiLiteral(std::vector<std::string> literals) : size_(literals.size()) {
+  if (literals.empty()) return;
+  auto impl = std::make_shared<Impl>();
+  impl->searcher = rx::prefilter::LiteralSearcher(literals);
+  impl_ = std::move(impl);
+}
+
+void MultiLiteral::each(std::string_view haystack, Callback cb, void* ctx) const {
+  impl_->searcher.for_each_overlapping(
+      haystack, [&](std::size_t k, std::size_t start, std::size_t end) { cb(ctx, k, start, end); });
+}
 
 }  // namespace globset

@@ -9,6 +9,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <utility>
 #include <vector>
 
@@ -16,7 +17,7 @@ namespace globset {
 
 // Expressions are compiled for bytes: no UTF-8 requirement, "." matches every byte
 // including "\n", "$" outside multi-line mode matches only at the very end, and "(?i)"
-// folds ASCII letters only.
+// folds ASCII letters only. Copies share the compiled program; matching is thread-safe.
 class Regex {
  public:
   static std::expected<Regex, std::string> compile(std::string_view pattern);
@@ -40,13 +41,18 @@ class RegexSet {
   void which_match(std::string_view haystack, std::vector<std::size_t>& out) const;
 
  private:
-  struct Chunk {
+  // Patterns [begin, end) under one alternation that rules the whole group out at once;
+  // its children split the range further, down to single patterns.
+  struct Node {
     std::size_t begin = 0;
     std::size_t end = 0;
-    std::optional<Regex> combined;  // absent when the chunk is too large to combine
+    std::optional<Regex> combined;  // absent for a single pattern or a group too large
+    std::vector<Node> children;
   };
+  void collect(const Node& node, std::string_view haystack, std::vector<std::size_t>& out) const;
+  bool any(const Node& node, std::string_view haystack) const;
   std::vector<Regex> patterns_;
-  std::vector<Chunk> chunks_;
+  Node root_;
 };
 
 // Finds every occurrence, overlapping ones included, of a fixed list of literals.
@@ -54,25 +60,23 @@ class MultiLiteral {
  public:
   MultiLiteral() = default;
   explicit MultiLiteral(std::vector<std::string> literals);
-  std::size_t size() const { return literals_.size(); }
+  std::size_t size() const { return size_; }
   // Calls f(literal number, start, end) for each occurrence.
   template <class F>
   void for_each_overlapping(std::string_view haystack, F&& f) const {
-    for (std::size_t i = 0; i < literals_.size(); ++i) {
-      const std::string& lit = literals_[i];
-      if (lit.size() > haystack.size()) continue;
-      for (std::size_t at = haystack.find(lit); at != std::string_view::npos;
-           at = haystack.find(lit, at + 1)) {
-        f(i, at, at + lit.size());
-      }
-    }
+    if (!impl_) return;
+    auto call = [](void* ctx, std::size_t k, std::size_t start, std::size_t end) {
+      (*static_cast<std::remove_reference_t<F>*>(ctx))(k, start, end);
+    };
+    each(haystack, call, const_cast<void*>(static_cast<const void*>(std::addressof(f))));
   }
+  struct Impl;
 
  private:
-  std::vector<std::string> literals_;
+  using Callback = void (*)(void*, std::size_t, std::size_t, std::size_t);
+  void each(std::string_view haystack, Callback cb, void* ctx) const;
+  std::size_t size_ = 0;
+  std::shared_ptr<const Impl> impl_;
 };
-
-// The pattern text rewritten into the engine's dialect (flags it lacks are dropped).
-std::string to_engine_syntax(std::string_view pattern);
 
 }  // namespace globset
