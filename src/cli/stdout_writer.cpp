@@ -21,12 +21,19 @@ base::Result<void> write_locked(int fd, std::string_view bytes) {
 
 StdoutWriter::StdoutWriter(Buffering buffering, ColorChoice choice, int fd)
     : buffering_(buffering), choice_(choice), ansi_(base::color_choice_uses_ansi(choice)), fd_(fd) {
-  if (buffering_ == Buffering::Block) buf_.reserve(kBlockSize);
+  if (buffering_ == Buffering::Block) block_ = std::make_unique_for_overwrite<char[]>(kBlockSize);
 }
 
 StdoutWriter::StdoutWriter(StdoutWriter&& o) noexcept
-    : buffering_(o.buffering_), choice_(o.choice_), ansi_(o.ansi_), fd_(o.fd_), buf_(std::move(o.buf_)) {
+    : buffering_(o.buffering_),
+      choice_(o.choice_),
+      ansi_(o.ansi_),
+      fd_(o.fd_),
+      block_(std::move(o.block_)),
+      block_len_(o.block_len_),
+      buf_(std::move(o.buf_)) {
   o.fd_ = -1;
+  o.block_len_ = 0;
 }
 
 StdoutWriter::~StdoutWriter() {
@@ -51,40 +58,42 @@ base::Result<void> StdoutWriter::put(std::string_view bytes) {
     buf_.append(bytes.substr(nl + 1));
     return r;
   }
-  if (buf_.size() + bytes.size() > kBlockSize) {
+  if (block_len_ + bytes.size() > kBlockSize) {
     if (auto r = flush(); !r) return r;
     if (bytes.size() >= kBlockSize) return write_locked(fd_, bytes);
   }
-  buf_.append(bytes);
+  if (!bytes.empty()) std::memcpy(block_.get() + block_len_, bytes.data(), bytes.size());
+  block_len_ += bytes.size();
   return {};
 }
 
-base::Result<std::size_t> StdoutWriter::write(std::string_view bytes) {
+base::Result<std::size_t> StdoutWriter::write_slow(std::string_view bytes) {
   if (auto r = put(bytes); !r) return std::unexpected(std::move(r.error()));
   return bytes.size();
 }
 
 base::Result<void> StdoutWriter::flush() {
+  if (block_) {
+    if (block_len_ == 0) return {};
+    auto r = write_locked(fd_, std::string_view(block_.get(), block_len_));
+    block_len_ = 0;
+    return r;
+  }
   if (buf_.empty()) return {};
   auto r = write_locked(fd_, buf_);
   buf_.clear();
   return r;
 }
 
-base::Result<void> StdoutWriter::set_color(const base::ColorStyle& style) {
-  if (!ansi_) return {};
+base::Result<void> StdoutWriter::set_color_ansi(const base::ColorStyle& style) {
   scratch_.clear();
   base::append_ansi_style(scratch_, style);
   return put(scratch_);
 }
 
-base::Result<void> StdoutWriter::reset() {
-  if (!ansi_) return {};
-  return put(base::kAnsiReset);
-}
+base::Result<void> StdoutWriter::reset_ansi() { return put(base::kAnsiReset); }
 
-base::Result<void> StdoutWriter::set_hyperlink(std::optional<std::string_view> uri) {
-  if (!ansi_) return {};
+base::Result<void> StdoutWriter::set_hyperlink_ansi(std::optional<std::string_view> uri) {
   scratch_.clear();
   base::append_ansi_hyperlink(scratch_, uri);
   return put(scratch_);

@@ -2,6 +2,8 @@
 // an 8 KiB block buffer, with the colour choice of the run.
 #pragma once
 
+#include <cstring>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -27,22 +29,46 @@ class StdoutWriter {
   Buffering buffering() const { return buffering_; }
   ColorChoice color_choice() const { return choice_; }
 
-  // Accepts all bytes (the count is always bytes.size()) or fails.
-  base::Result<std::size_t> write(std::string_view bytes);
+  // Accepts all bytes (the count is always bytes.size()) or fails. The printers write
+  // many small pieces, so the common case (block mode, room left) stays inline.
+  base::Result<std::size_t> write(std::string_view bytes) {
+    if (block_ && block_len_ + bytes.size() <= kBlockSize) {
+      if (!bytes.empty()) std::memcpy(block_.get() + block_len_, bytes.data(), bytes.size());
+      block_len_ += bytes.size();
+      return bytes.size();
+    }
+    return write_slow(bytes);
+  }
   base::Result<void> flush();
-  base::Result<void> set_color(const base::ColorStyle& style);
-  base::Result<void> reset();
-  base::Result<void> set_hyperlink(std::optional<std::string_view> uri);
+  base::Result<void> set_color(const base::ColorStyle& style) {
+    if (!ansi_) return {};
+    return set_color_ansi(style);
+  }
+  base::Result<void> reset() {
+    if (!ansi_) return {};
+    return reset_ansi();
+  }
+  base::Result<void> set_hyperlink(std::optional<std::string_view> uri) {
+    if (!ansi_) return {};
+    return set_hyperlink_ansi(uri);
+  }
   bool supports_color() const { return ansi_; }
   bool supports_hyperlinks() const { return ansi_; }
 
  private:
+  base::Result<std::size_t> write_slow(std::string_view bytes);
   base::Result<void> put(std::string_view bytes);
+  base::Result<void> set_color_ansi(const base::ColorStyle& style);
+  base::Result<void> reset_ansi();
+  base::Result<void> set_hyperlink_ansi(std::optional<std::string_view> uri);
 
   Buffering buffering_;
   ColorChoice choice_;
   bool ansi_;
   int fd_;
+  // Block mode: a fixed buffer of kBlockSize bytes. Line mode: the unfinished line.
+  std::unique_ptr<char[]> block_;
+  std::size_t block_len_ = 0;
   std::string buf_;
   std::string scratch_;
 };
