@@ -422,7 +422,18 @@ class SearchCore {
       if (auto r = walk_before_context(buf, s); !r.is_go_on()) return r;
     }
     pos_ = e;
-    return report_match(buf, s, e);
+    return report_line(buf, s, e);
+  }
+
+  // Reports the single line [s, e) as a match. A reported line that ends in the
+  // terminator is counted at once, which saves counting it again from the next match.
+  SinkResult report_line(std::string_view buf, std::size_t s, std::size_t e) {
+    if (auto r = report_match(buf, s, e); !r.is_go_on()) return r;
+    if (line_number_ && counted_end_ == s && e > s && static_cast<uint8_t>(buf[e - 1]) == term_) {
+      ++*line_number_;
+      counted_end_ = e;
+    }
+    return SinkResult::go_on();
   }
 
   // The lines that count as matches are the runs between lines that hold a match.
@@ -449,7 +460,7 @@ class SearchCore {
     LineStepper stepper(term_, run_start, run_end);
     while (auto line = stepper.next_in(buf)) {
       ++matches_seen_;
-      if (auto r = report_match(buf, line->start(), line->end()); !r.is_go_on()) return r;
+      if (auto r = report_line(buf, line->start(), line->end()); !r.is_go_on()) return r;
       if (limit_reached()) {
         at_end = true;
         return SinkResult::go_on();
