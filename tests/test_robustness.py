@@ -29,6 +29,9 @@ class HostilePatterns(TreeTest):
             # A comment under the x flag runs to the end of the pattern, not past its group.
             (["(?x)fo o #trailing comment", "a.txt"], 0, "foo bar\n", None),
             (["-e", "(?x)c\\#d #c", "-e", "zzz", "a.txt"], 0, "c#d\n", None),
+            # The same with PCRE2.
+            (["-P", "-e", "x", "-e", "a)|(?:b", "a.txt"], 2, None, "unmatched closing parenthesis"),
+            (["-P", "(?x)fo o #trailing comment", "a.txt"], 0, "foo bar\n", None),
         ]
         for args, status, out, err in cases:
             with self.subTest(args=args):
