@@ -24,6 +24,32 @@ uintptr_t this_thread_tag() {
   static thread_local char marker;
   return reinterpret_cast<uintptr_t>(&marker);
 }
+
+// The ASCII members of C when the tree is C{n,} (greedy, captures around it allowed) for a
+// class C of single characters.
+std::optional<std::array<bool, 128>> run_class_of(const Hir& tree) {
+  const Hir* h = &tree;
+  while (h->kind() == HirKind::Capture) h = &h->capture().sub;
+  if (h->kind() != HirKind::Repetition) return std::nullopt;
+  const Repetition& rep = h->repetition();
+  if (!rep.greedy || rep.max) return std::nullopt;
+  const Hir& c = rep.sub;
+  std::array<bool, 128> members{};
+  if (c.kind() == HirKind::Bytes) {
+    for (const auto& r : c.bytes().ranges())
+      for (uint32_t b = r.lo; b <= r.hi && b < 128; ++b) members[b] = true;
+  } else if (c.kind() == HirKind::Codepoints) {
+    for (const auto& r : c.codepoints().ranges())
+      for (uint32_t b = r.lo; b <= r.hi && b < 128; ++b) members[b] = true;
+  } else if (c.kind() == HirKind::Literal && c.literal().size() == 1) {
+    const auto b = static_cast<uint8_t>(c.literal()[0]);
+    if (b < 128) members[b] = true;
+  } else {
+    return std::nullopt;
+  }
+  return members;
+}
+
 }  // namespace
 
 CachePool::Guard CachePool::get() {
@@ -114,6 +140,7 @@ std::expected<Regex, CompileError> Regex::compile(const Hir& tree, const RegexCo
     prog->dfa_forward.emplace(&prog->forward, LazyDfa::Semantics::LeftmostFirst, config.dfa_size_limit / 2,
                              prog->literals.has_value());
     prog->dfa_reverse.emplace(&prog->reverse, LazyDfa::Semantics::All, config.dfa_size_limit / 2);
+    prog->run_class = run_class_of(tree);
   }
   prog->strategy = Program::Strategy::Core;
   return Regex(std::shared_ptr<const Program>(std::move(prog)));
@@ -156,6 +183,14 @@ std::optional<std::optional<Match>> dfa_find(const Program& p, RegexCache& c, co
   if (fwd.outcome == LazyDfa::Outcome::Quit) return std::nullopt;
   if (fwd.outcome == LazyDfa::Outcome::NoMatch) return std::optional<Match>();
   if (in.anchored) return std::optional<Match>(Match{in.start, fwd.pos, 0});
+  if (p.run_class) {
+    // An ASCII byte is a whole character: a non-member one bounds the run, and so the match.
+    const auto* hay = reinterpret_cast<const uint8_t*>(in.haystack.data());
+    const auto& members = *p.run_class;
+    size_t s = fwd.pos;
+    while (s > in.start && hay[s - 1] < 128 && members[hay[s - 1]]) --s;
+    if (s == in.start || hay[s - 1] < 128) return std::optional<Match>(Match{s, fwd.pos, 0});
+  }
   Input rin(in.haystack, in.start, fwd.pos);
   rin.anchored = true;
   auto rev = p.dfa_reverse->search_reverse(c.reverse, rin);

@@ -2,6 +2,7 @@
 // scratch space every engine needs.
 #pragma once
 
+#include <array>
 #include <atomic>
 #include <memory>
 #include <mutex>
@@ -36,6 +37,10 @@ struct Program {
   std::optional<LazyDfa> dfa_forward, dfa_reverse;
   // Literals strategy: the whole regex; Core: candidate starts of matches.
   std::optional<prefilter::LiteralSearcher> literals;
+  // Set when every match is a greedy, unbounded run of one class (\w+, [a-z]*): the ASCII
+  // members of that class. A match then starts right after the last ASCII non-member
+  // before its end, so a backward scan over ASCII members can stand in for the reverse DFA.
+  std::optional<std::array<bool, 128>> run_class;
   std::vector<std::optional<std::string>> names;  // by group index
   size_t group_count = 1;
 
