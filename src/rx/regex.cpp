@@ -1,6 +1,7 @@
 // Strategy selection and the searches of the compiled regex.
 #include "rx/regex.h"
 
+#include <cstring>
 #include <thread>
 
 #include "rx/byte_ranks.h"
@@ -130,6 +131,7 @@ std::expected<Regex, CompileError> Regex::compile(const Hir& tree, const RegexCo
   if (config.use_prefilter) {
     if (auto lits = prefix_literals(tree)) prog->literals.emplace(*lits, kByteFrequencyRank);
   }
+  if (config.use_prefilter) prog->required = required_byte(tree);
   prog->pikevm.emplace(&prog->forward);
   if (config.use_backtrack) prog->backtrack.emplace(&prog->forward);
   if (config.use_dfa) {
@@ -169,6 +171,13 @@ std::string_view Regex::strategy_name() const {
 
 namespace {
 bool valid(const Input& in) { return in.start <= in.end && in.end <= in.haystack.size(); }
+
+// Whether the span lacks a byte every match contains. Iterating over matches stays linear:
+// the byte found lies inside the next match, so the next search starts past it.
+bool lacks_required(const Program& p, const Input& in) {
+  if (!p.required) return false;
+  return std::memchr(in.haystack.data() + in.start, *p.required, in.end - in.start) == nullptr;
+}
 
 std::optional<prefilter::LiteralMatch> literal_search(const Program& p, const Input& in) {
   if (in.anchored) return p.literals->find_anchored(in.haystack, in.start, in.end);
@@ -215,6 +224,7 @@ std::optional<Match> Regex::find(const Input& input) const {
     if (!m) return std::nullopt;
     return Match{m->start, m->end, 0};
   }
+  if (lacks_required(p, input)) return std::nullopt;
   auto cache = pool_->get();
   if (p.dfa_forward) {
     if (auto m = dfa_find(p, *cache, input)) return *m;
@@ -230,6 +240,7 @@ std::optional<size_t> Regex::find_end(const Input& input) const {
     if (!m) return std::nullopt;
     return m->end;
   }
+  if (lacks_required(p, input)) return std::nullopt;
   auto cache = pool_->get();
   if (p.dfa_forward) {
     auto fwd = p.dfa_forward->search_forward(cache->forward, input, prefilter_of(p));
@@ -260,6 +271,7 @@ bool Regex::captures(const Input& input, Captures& caps) const {
     caps.set_pattern(0);
     return true;
   }
+  if (lacks_required(p, input)) return false;
   auto cache = pool_->get();
   auto& slots = caps.slots();
   std::optional<HalfMatch> hm;

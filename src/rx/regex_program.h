@@ -41,6 +41,8 @@ struct Program {
   // members of that class. A match then starts right after the last ASCII non-member
   // before its end, so a backward scan over ASCII members can stand in for the reverse DFA.
   std::optional<std::array<bool, 128>> run_class;
+  // A rare byte every match contains: a span without it cannot match.
+  std::optional<uint8_t> required;
   std::vector<std::optional<std::string>> names;  // by group index
   size_t group_count = 1;
 

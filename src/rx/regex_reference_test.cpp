@@ -209,10 +209,10 @@ TEST(RegexStrategies, EveryMatchAgreesOnRandomHaystacks) {
   slow.regex.use_prefilter = false;
   const std::vector<std::string> patterns = {
       "\\w+", "\\w{3,}", "(\\w+)", "[a-c]+", "[^a ]*", "a+", "(?-u:[a\\x80-\\xff])+", "(?s:.)+", "\\pL+",
-      "x*", "\\W+", "[é]+", "malloc|calloc|realloc", "ab|ba|cc",
+      "x*", "\\W+", "[é]+", "malloc|calloc|realloc", "ab|ba|cc", "(x+x+)+y", "a\\w*y|b+y", "(?:é|c)z",
   };
   const std::vector<std::string> pieces = {"a", "b", "c", " ", "x", "_", "\n", "é", "\xc3", "\xa9", "\xff", "☃", "\xe2\x98",
-                                           "malloc", "realloc", "cal"};
+                                           "malloc", "realloc", "cal", "y", "z"};
   std::mt19937 rng(17);
   for (const auto& pattern : patterns) {
     auto fast = compile_pattern(pattern);
