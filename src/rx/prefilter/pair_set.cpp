@@ -36,13 +36,34 @@ std::optional<PairSet> PairSet::build(const std::vector<std::string>& literals, 
     if (c.max_rank >= kMaxRank3) continue;
     cols.push_back(std::move(c));
   }
-  std::sort(cols.begin(), cols.end(), [](const Column& a, const Column& b) { return a.cost < b.cost; });
   // Two common bytes side by side are common too: then the nibble masks, comparing three
   // bytes per literal, stop less often, unless a third column thins the candidates out.
-  size_t columns = 0;
-  if (cols.size() >= 2 && cols[0].max_rank < kMaxRank && cols[1].max_rank < kMaxRank) columns = 2;
-  else if (cols.size() >= 3) columns = 3;
+  std::vector<Column> rare;
+  for (const Column& c : cols)
+    if (c.max_rank < kMaxRank) rare.push_back(c);
+  const size_t columns = rare.size() >= 2 ? 2 : cols.size() >= 3 ? 3 : 0;
   if (columns == 0) return std::nullopt;
+  if (columns == 2) cols = std::move(rare);
+  // Greedily by cost; a neighbour of a column taken counts four times as much, since bytes
+  // side by side go together (the "ll" and "lo" of words).
+  std::vector<Column> picked;
+  while (picked.size() < columns) {
+    size_t best = 0;
+    uint64_t best_cost = UINT64_MAX;
+    for (size_t i = 0; i < cols.size(); ++i) {
+      uint64_t cost = cols[i].cost;
+      for (const Column& q : picked) {
+        if (q.off == cols[i].off) cost = UINT64_MAX;
+        else if (q.off + 1 == cols[i].off || cols[i].off + 1 == q.off) cost *= 4;
+      }
+      if (cost < best_cost) {
+        best_cost = cost;
+        best = i;
+      }
+    }
+    picked.push_back(cols[best]);
+  }
+  cols = std::move(picked);
   PairSet p;
   p.literals_ = literals;
   p.columns_ = columns;
