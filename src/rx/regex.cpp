@@ -28,12 +28,13 @@ uintptr_t this_thread_tag() {
 
 // The ASCII members of C when the tree is C{n,} (greedy, captures around it allowed) for a
 // class C of single characters.
-std::optional<std::array<bool, 128>> run_class_of(const Hir& tree) {
+std::optional<std::array<bool, 128>> run_class_of(const Hir& tree, uint32_t& min) {
   const Hir* h = &tree;
   while (h->kind() == HirKind::Capture) h = &h->capture().sub;
   if (h->kind() != HirKind::Repetition) return std::nullopt;
   const Repetition& rep = h->repetition();
   if (!rep.greedy || rep.max) return std::nullopt;
+  min = rep.min;
   const Hir& c = rep.sub;
   std::array<bool, 128> members{};
   if (c.kind() == HirKind::Bytes) {
@@ -142,7 +143,7 @@ std::expected<Regex, CompileError> Regex::compile(const Hir& tree, const RegexCo
     prog->dfa_forward.emplace(&prog->forward, LazyDfa::Semantics::LeftmostFirst, config.dfa_size_limit / 2,
                              prog->literals.has_value());
     prog->dfa_reverse.emplace(&prog->reverse, LazyDfa::Semantics::All, config.dfa_size_limit / 2);
-    prog->run_class = run_class_of(tree);
+    prog->run_class = run_class_of(tree, prog->run_min);
   }
   prog->strategy = Program::Strategy::Core;
   return Regex(std::shared_ptr<const Program>(std::move(prog)));
@@ -186,8 +187,34 @@ std::optional<prefilter::LiteralMatch> literal_search(const Program& p, const In
 
 const prefilter::LiteralSearcher* prefilter_of(const Program& p) { return p.literals ? &*p.literals : nullptr; }
 
+// The leftmost-first match of a run regex over ASCII bytes. None when a non-ASCII byte
+// turns up first: then `resume` is where the DFAs take over (no match starts before it).
+std::optional<std::optional<Match>> run_find(const Program& p, const Input& in, size_t& resume) {
+  const auto* hay = reinterpret_cast<const uint8_t*>(in.haystack.data());
+  const auto& members = *p.run_class;
+  const size_t end = in.end;
+  size_t i = in.start;
+  while (true) {
+    if (p.run_min > 0)
+      while (i < end && hay[i] < 128 && !members[hay[i]]) ++i;
+    const size_t s = i;
+    while (i < end && hay[i] < 128 && members[hay[i]]) ++i;
+    if (i < end && hay[i] >= 128) {
+      resume = s;
+      return std::nullopt;
+    }
+    // The run ends at an ASCII non-member or at the end; a shorter one holds no match.
+    if (i - s >= p.run_min) return std::optional<Match>(Match{s, i, 0});
+    if (i == end) return std::optional<Match>();
+  }
+}
+
 // The leftmost-first match by the DFAs; none when they gave up (the caller falls back).
-std::optional<std::optional<Match>> dfa_find(const Program& p, RegexCache& c, const Input& in) {
+std::optional<std::optional<Match>> dfa_find(const Program& p, RegexCache& c, const Input& input) {
+  Input in = input;
+  if (p.run_class && !in.anchored) {
+    if (auto m = run_find(p, input, in.start)) return m;
+  }
   auto fwd = p.dfa_forward->search_forward(c.forward, in, prefilter_of(p));
   if (fwd.outcome == LazyDfa::Outcome::Quit) return std::nullopt;
   if (fwd.outcome == LazyDfa::Outcome::NoMatch) return std::optional<Match>();
@@ -241,9 +268,13 @@ std::optional<size_t> Regex::find_end(const Input& input) const {
     return m->end;
   }
   if (lacks_required(p, input)) return std::nullopt;
+  Input in = input;
+  if (p.run_class && p.dfa_forward && !in.anchored) {
+    if (auto m = run_find(p, input, in.start)) return *m ? std::optional<size_t>((*m)->end) : std::nullopt;
+  }
   auto cache = pool_->get();
   if (p.dfa_forward) {
-    auto fwd = p.dfa_forward->search_forward(cache->forward, input, prefilter_of(p));
+    auto fwd = p.dfa_forward->search_forward(cache->forward, in, prefilter_of(p));
     if (fwd.outcome == LazyDfa::Outcome::Match) return fwd.pos;
     if (fwd.outcome == LazyDfa::Outcome::NoMatch) return std::nullopt;
   }

@@ -38,9 +38,11 @@ struct Program {
   // Literals strategy: the whole regex; Core: candidate starts of matches.
   std::optional<prefilter::LiteralSearcher> literals;
   // Set when every match is a greedy, unbounded run of one class (\w+, [a-z]*): the ASCII
-  // members of that class. A match then starts right after the last ASCII non-member
-  // before its end, so a backward scan over ASCII members can stand in for the reverse DFA.
+  // members of that class and the least length of a run. ASCII bytes are whole characters,
+  // so over ASCII text a match is a plain run of members between non-members, and its start
+  // lies right after the last ASCII non-member before its end.
   std::optional<std::array<bool, 128>> run_class;
+  uint32_t run_min = 0;
   // A rare byte every match contains: a span without it cannot match.
   std::optional<uint8_t> required;
   std::vector<std::optional<std::string>> names;  // by group index
