@@ -651,6 +651,14 @@ class DisplayPathTest(IsolatedTest):
                            stdout=f, env=dict(os.environ, **self.env))
         with open(out) as f:
             self.assertIn("out.txt\n", f.read())
+        # Named on the command line, the output file is searched all the same.
+        with open(out, "wb") as f:
+            f.write(b"x\n")
+        with open(out, "ab") as f:
+            subprocess.run([os.environ.get("VLK_BIN", "vlk"), "x", "out.txt", "a/z"],
+                           cwd=self.tree.root, stdout=f, env=dict(os.environ, **self.env))
+        with open(out) as f:
+            self.assertIn("out.txt:x\n", f.read())
 
 
 class RuleErrorTest(IsolatedTest):

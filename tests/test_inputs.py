@@ -106,6 +106,14 @@ class Preprocessor(TreeTest):
                 r = self.vlk("-i", "--pre", self.pre, *globs, "needle", "doc.pdf", "notes.txt")
                 self.assertEqual((r.status, sorted(r.out.splitlines()), r.err), (0, expected, ""))
 
+    def test_pre_reads_the_file_on_its_standard_input(self):
+        stdin_only = self.tree.write("bin/stdin-upper", "#!/bin/sh\ntr a-z A-Z\n")
+        os.chmod(stdin_only, 0o755)
+        for threads in ("-j1", "-j2"):
+            with self.subTest(threads=threads):
+                r = self.vlk(threads, "--pre", stdin_only, "NEEDLE", "doc.pdf", stdin=b"not this\n")
+                self.assertEqual((r.status, r.out, r.err), (0, "NEEDLE IN PDF\n", ""))
+
     def test_pre_found_on_path(self):
         env = {"PATH": self.tree.path("bin") + os.pathsep + os.environ["PATH"]}
         r = self.vlk("--pre", "upper", "NEEDLE", "doc.pdf", env=env)

@@ -413,5 +413,41 @@ class Multiline(Check):
         self.check([(["-U", "-v", "-n", "aaa|bbb\\nccc", "-"], "2:ccc\n3:ddd\n")], stdin=b"aaa bbb\nccc\nddd\n")
 
 
+class Replacement(Check):
+    files = {"a.txt": "a\n", "d.txt": "2024-05\n"}
+
+    def test_capture_references(self):
+        # Group 1 (named w) holds "a", group 2 takes no part in the match.
+        table = [
+            ("$$", "$"), ("x$$y", "x$y"), ("$$$1", "$a"), ("$1", "a"), ("${1}", "a"), ("$w", "a"),
+            ("${w}", "a"), ("$0", "a"), ("$001", "a"), ("$2", ""), ("$9", ""), ("$v", ""), ("$1x", ""),
+            ("${1}x", "ax"), ("$w-z", "a-z"), ("$", "$"), ("$-", "$-"), ("$ 1", "$ 1"), ("${w", "${w"),
+            ("${}", "${}"), ("${w-z}", "${w-z}"), ("$4294967295", ""), ("$4294967296", ""),
+        ]
+        for engine, pattern in (([], "(?P<w>a)(b)?"), (["-P"], "(?<w>a)(b)?")):
+            for replacement, want in table:
+                with self.subTest(engine=engine, replacement=replacement):
+                    r = self.vlk(*engine, "-r", replacement, pattern, "a.txt")
+                    self.assertEqual((r.status, r.out, r.err), (0, want + "\n", ""))
+        self.check([
+            (["-r", "$month/$year", "(?P<year>\\d+)-(?P<month>\\d+)", "d.txt"], "05/2024\n"),
+            (["-P", "-r", "$month/$year", "(?<year>\\d+)-(?<month>\\d+)", "d.txt"], "05/2024\n"),
+            # An empty match right after a match is skipped.
+            (["-r", "X", "a*", "-"], "X\n"),
+            (["-r", "X", "", "-"], "XaXaXaX\n"),
+        ], stdin=b"aaa\n")
+
+
+class Pcre2Failures(TreeTest):
+    def test_match_limit_ends_the_input(self):
+        # The error ends the search of that input only; the other input is searched.
+        self.tree.write("bad.txt", "a" * 50000 + "\nok line\n")
+        self.tree.write("good.txt", "ok line\n")
+        r = self.vlk("-P", "-j1", "--sort", "path", "ok|(a+)+b", "bad.txt", "good.txt")
+        self.assertEqual(r.status, 2)
+        self.assertEqual(r.out, "good.txt:ok line\n")
+        self.assertTrue(r.err.startswith("vlk: bad.txt: PCRE2: error matching: "), r.err)
+
+
 if __name__ == "__main__":
     main()

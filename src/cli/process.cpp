@@ -106,6 +106,8 @@ std::expected<ProcessReader, CommandError> ProcessReaderBuilder::build(const Com
   posix_spawn_file_actions_init(&actions);
   if (command.stdin_from == Command::Stdin::Null)
     posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+  else if (command.stdin_from == Command::Stdin::Fd)
+    posix_spawn_file_actions_adddup2(&actions, command.stdin_fd, 0);
   // dup2 clears close-on-exec on the child's copies; every other descriptor of ours is
   // opened close-on-exec and so never reaches the child.
   posix_spawn_file_actions_adddup2(&actions, out_w.get(), 1);

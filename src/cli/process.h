@@ -21,10 +21,13 @@ namespace quenn_cli {
 // A prepared command: the program (a path, or a bare name looked up on PATH), its
 // arguments, and where its standard input comes from.
 struct Command {
-  enum class Stdin { Inherit, Null };
+  enum class Stdin { Inherit, Null, Fd };
   std::string program;
   std::vector<std::string> args;
   Stdin stdin_from = Stdin::Inherit;
+  // With Stdin::Fd: the open descriptor the child reads as its standard input. The
+  // caller keeps it open until the child has started.
+  int stdin_fd = -1;
 };
 
 // A path handed to a child as an argument: a path that starts with "-" would be read as

@@ -1,6 +1,9 @@
 // Tests of the child-process reader: exit statuses, captured stderr, early close.
 #include "cli/process.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <string>
 
 #include <gtest/gtest.h>
@@ -100,6 +103,23 @@ TEST(ProcessReader, ChildFillingItsStderrDoesNotBlock) {
   EXPECT_EQ(res.out, "done\n");
   ASSERT_FALSE(res.status.has_value());
   EXPECT_NE(res.status.error().display().find("some long complaint"), std::string::npos);
+}
+
+TEST(ProcessReader, StandardInputFromAnOpenFile) {
+  char path[] = "/tmp/vlk-process-stdin-XXXXXX";
+  int fd = ::mkstemp(path);
+  ASSERT_GE(fd, 0);
+  ASSERT_EQ(::write(fd, "from the file\n", 14), 14);
+  ASSERT_EQ(::lseek(fd, 0, SEEK_SET), 0);
+  Command cmd{"/bin/sh", {"-c", "tr a-z A-Z"}, Command::Stdin::Fd, fd};
+  auto reader = ProcessReaderBuilder().stderr_thread(true).build(cmd);
+  ASSERT_TRUE(reader);
+  ReadAll got = read_all(*reader);
+  EXPECT_TRUE(got.status);
+  EXPECT_EQ(got.out, "FROM THE FILE\n");
+  EXPECT_TRUE(reader->close());
+  ::close(fd);
+  ::unlink(path);
 }
 
 TEST(ProcessReader, MissingProgramFailsToStart) {

@@ -167,11 +167,11 @@ base::Result<SearchOutcome> SearchRunner<W>::search_with_preprocessor(std::strin
   quenn_cli::Command cmd;
   cmd.program = *config_.preprocessor;
   cmd.args.push_back(quenn_cli::path_argument(std::string(path)));
-  // The child reads the file through its argument; it must never read our standard
-  // input, which may be a stream the user meant for something else.
-  cmd.stdin_from = quenn_cli::Command::Stdin::Null;
   auto file = platform::open_read(std::string(path));
   if (!file) return std::unexpected(std::move(file.error()));
+  // The child gets the file both as its argument and as its standard input, never ours.
+  cmd.stdin_from = quenn_cli::Command::Stdin::Fd;
+  cmd.stdin_fd = file->get();
   auto reader = pre_builder_.build(cmd);
   if (!reader) {
     return std::unexpected(

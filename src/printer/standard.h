@@ -315,15 +315,24 @@ class StandardSink {
 
   // D: for each match, every line it touches, with only that match coloured.
   Result write_multi_per_match(const Reported& r) {
+    // Matches come in order, so a line that ends before one match starts ends before every
+    // later one too: each match resumes where the previous one stopped skipping, which
+    // keeps many matches over many lines linear.
+    std::size_t resume = 0;
+    uint64_t resume_index = 0;
     for (const Match& m : r.matches) {
-      quenn_searcher::LineStepper lines(term_.byte(), 0, r.bytes.size());
-      uint64_t i = 0;
+      quenn_searcher::LineStepper lines(term_.byte(), resume, r.bytes.size());
+      uint64_t i = resume_index;
       while (auto line = lines.next_in(r.bytes)) {
         const uint64_t line_index = i++;
         // An empty match belongs to the line that starts at it; otherwise a match at a
         // line's start would print no line at all.
         if (line->start() >= m.end() && !(m.is_empty() && line->start() == m.start())) break;
-        if (line->end() <= m.start()) continue;
+        if (line->end() <= m.start()) {
+          resume = line->end();
+          resume_index = line_index + 1;
+          continue;
+        }
         const uint64_t column = (m.start() >= line->start() ? m.start() - line->start() : 0) + 1;
         PRINTER_TRY(write_prelude(r, r.absolute_offset + line->start(), add(r.line_number, line_index), column));
         Match range = trim_line_terminator(term_, r.bytes, *line);

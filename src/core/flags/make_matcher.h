@@ -1,8 +1,6 @@
-// The pattern matcher of a run: engine settings from the high-level arguments, and the
-// error texts a user sees when the patterns are rejected.
-// TODO(matcher): make_builtin_matcher over BuiltinRegexMatcherBuilder, and make_matcher
-// choosing between the engines (Default, PCRE2, Auto with the fallback and
-// hybrid_error_text), once the built-in engine's matcher exists.
+// The PCRE2 engine's settings from the high-level arguments, and the error texts a user
+// sees when the patterns are rejected. The choice between the engines, which builds the
+// driver's EngineMatcher, is src/core/engine_matcher.h.
 #pragma once
 
 #include <string>
