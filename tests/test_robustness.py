@@ -39,7 +39,7 @@ class HostilePatterns(TreeTest):
                 if status == 2:
                     self.assertNotIn("(?:", r.err.replace("a)|(?:b", ""))
 
-    def test_huge_thread_counts_are_capped(self):
+    def test_huge_thread_counts_still_search(self):
         for j in ("100000", "18446744073709551615"):
             with self.subTest(j=j):
                 r = self.check(["-j", j, "-c", "o"], 0)

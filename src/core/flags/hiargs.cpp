@@ -23,7 +23,6 @@ namespace vlk::flags {
 namespace {
 
 constexpr std::string_view kTarget = "vlk::flags::hiargs";
-constexpr uint64_t kMaxThreads = 256;
 
 base::Error fail(std::string message) { return base::Error::msg(std::move(message)); }
 
@@ -228,9 +227,7 @@ base::Result<HighLevelArgs> HighLevelArgs::from_low_level(LowLevelArgs low, cons
   if (low.sort || h.is_one_file) {
     h.threads = 1;
   } else if (low.threads) {
-    // Past a few hundred, threads only cost memory and stacks; a huge count would make
-    // thread creation fail midway through the walk.
-    h.threads = std::min<uint64_t>(*low.threads, kMaxThreads);
+    h.threads = *low.threads;  // not capped here: the walker bounds what it starts
   } else {
     h.threads = std::clamp<uint64_t>(env.cpu_count(), 1, 12);
   }
