@@ -2,7 +2,7 @@
 // on the same haystacks: text gathered from files every Debian machine has, and text with
 // many non-ASCII characters. Prints medians and the ratio of rx to the fastest other.
 //
-//   rx_bench [--quick] [--mb N] [--runs N] [--filter SUBSTRING]
+//   rx_bench [--quick] [--mb N] [--runs N] [--filter SUBSTRING] [--engine NAME]
 #include <re2/re2.h>
 #define PCRE2_CODE_UNIT_WIDTH 8
 #include <pcre2.h>
@@ -220,13 +220,14 @@ std::string join(const std::vector<std::string>& ws) {
 int main(int argc, char** argv) {
   size_t mb = 100;
   int runs = 3;
-  std::string filter;
+  std::string filter, only;
   for (int i = 1; i < argc; ++i) {
     std::string a = argv[i];
     if (a == "--quick") mb = 10, runs = 1;
     else if (a == "--mb" && i + 1 < argc) mb = std::stoul(argv[++i]);
     else if (a == "--runs" && i + 1 < argc) runs = std::stoi(argv[++i]);
     else if (a == "--filter" && i + 1 < argc) filter = argv[++i];
+    else if (a == "--engine" && i + 1 < argc) only = argv[++i];  // e.g. to profile one engine alone
   }
   std::vector<std::string> hays(3);
   hays[0] = gather({"/usr/include", "/usr/share/doc", "/usr/lib/python3"}, mb << 20, [](const std::string&) { return true; });
@@ -279,7 +280,7 @@ int main(int argc, char** argv) {
       std::map<std::string, double> ms;
       std::map<std::string, size_t> counts;
       for (auto& e : engines) {
-        if (!e.run) continue;
+        if (!e.run || (!only.empty() && e.name != only)) continue;
         std::vector<double> t;
         for (int r = 0; r < runs; ++r) {
           double a = now();

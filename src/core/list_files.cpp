@@ -9,6 +9,7 @@
 #include "core/channel.h"
 #include "core/flags/make_walk_builder.h"
 #include "core/haystack.h"
+#include "core/haystack_sequence.h"
 #include "core/modes.h"
 #include "core/sort.h"
 #include "ignore/walk_parallel.h"
@@ -18,29 +19,15 @@ namespace vlk {
 
 base::Result<bool> list_files_sequential(const flags::HighLevelArgs& args) {
   const HaystackBuilder haystacks(args.has_implicit_path);
-  ignore::Walker walker = flags::make_walk_builder(args, walk_ignore_notice).build();
-  auto next_walked = [&]() -> std::optional<Haystack> {
-    while (auto r = walker.next()) {
-      if (auto h = haystacks.build_from_walk_result(std::move(*r))) return h;
-    }
-    return std::nullopt;
-  };
-  std::vector<Haystack> sorted;
-  const bool collected = sort_collects(args.sort);
-  if (collected) sorted = collect_sorted(next_walked, *args.sort);
-  std::size_t sorted_next = 0;
-  auto next = [&]() -> std::optional<Haystack> {
-    if (!collected) return next_walked();
-    if (sorted_next == sorted.size()) return std::nullopt;
-    return std::move(sorted[sorted_next++]);
-  };
+  HaystackSequence sequence(flags::make_walk_builder(args, walk_ignore_notice).build(), haystacks,
+                            args.sort);
 
   quenn_printer::PathPrinter<quenn_cli::StdoutWriter> printer(flags::make_path_printer(args),
                                                               flags::make_stdout_writer(args));
-  auto first = next();
+  auto first = sequence.next();
   if (!first) return false;
   if (args.quit_early) return true;
-  for (auto h = std::move(first); h; h = next()) {
+  for (auto h = std::move(first); h; h = sequence.next()) {
     if (auto r = printer.write(h->path()); !r) {
       if (r.error().is_broken_pipe()) return true;
       return std::unexpected(std::move(r.error()));

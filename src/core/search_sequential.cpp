@@ -7,6 +7,7 @@
 #include "core/flags/make_searcher.h"
 #include "core/flags/make_walk_builder.h"
 #include "core/haystack.h"
+#include "core/haystack_sequence.h"
 #include "core/modes.h"
 #include "core/search_runner.h"
 #include "core/sort.h"
@@ -29,23 +30,8 @@ base::ColorChoice color_choice(const flags::HighLevelArgs& args) {
 base::Result<bool> search_sequential(const flags::HighLevelArgs& args, flags::OutputMode mode) {
   const auto started = quenn_printer::MonotonicClock::now();
   const HaystackBuilder haystacks(args.has_implicit_path);
-  ignore::Walker walker = flags::make_walk_builder(args, walk_ignore_notice).build();
-  auto next_walked = [&]() -> std::optional<Haystack> {
-    while (auto r = walker.next()) {
-      if (auto h = haystacks.build_from_walk_result(std::move(*r))) return h;
-    }
-    return std::nullopt;
-  };
-  // With a sort other than the walker's own, the whole walk runs here.
-  std::vector<Haystack> sorted;
-  const bool collected = sort_collects(args.sort);
-  if (collected) sorted = collect_sorted(next_walked, *args.sort);
-  std::size_t sorted_next = 0;
-  auto next = [&]() -> std::optional<Haystack> {
-    if (!collected) return next_walked();
-    if (sorted_next == sorted.size()) return std::nullopt;
-    return std::move(sorted[sorted_next++]);
-  };
+  HaystackSequence sequence(flags::make_walk_builder(args, walk_ignore_notice).build(), haystacks,
+                            args.sort);
 
   std::optional<quenn_printer::SearchStats> stats = args.stats;
   auto matcher = make_matcher(args);
@@ -57,7 +43,7 @@ base::Result<bool> search_sequential(const flags::HighLevelArgs& args, flags::Ou
 
   bool matched = false;
   bool searched = false;
-  while (auto h = next()) {
+  while (auto h = sequence.next()) {
     searched = true;
     auto outcome = runner->search_haystack(*h);
     if (!outcome) {

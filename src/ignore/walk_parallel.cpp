@@ -9,6 +9,7 @@
 #include <thread>
 
 #include "base/fatal.h"
+#include "base/log.h"
 #include "ignore/path_util.h"
 #include "ignore/walk_common.h"
 #include "platform/system.h"
@@ -240,7 +241,10 @@ class Worker {
 }  // namespace
 
 unsigned resolve_thread_count(unsigned requested, unsigned cpus) {
-  if (requested != 0) return requested;
+  // Past a few hundred, workers only cost memory and stacks, and a huge request would make
+  // thread creation fail midway; more workers than this never help a walk.
+  constexpr unsigned kMaxWorkers = 256;
+  if (requested != 0) return std::min(requested, kMaxWorkers);
   return std::clamp(cpus, 1u, 12u);
 }
 
@@ -308,9 +312,14 @@ void ParallelWalker::run(const VisitorFactory& factory) {
     try {
       threads.emplace_back([&w] { w->run(); });
     } catch (const std::system_error& e) {
-      base::fatal(std::string("cannot start a walker thread: ") + e.what());
+      // A thread count far beyond what the system allows: the workers that did start
+      // steal the queued work of those that could not, so the walk still completes.
+      VLK_DEBUG("ignore::walk", "started ", threads.size(), " of ", nthreads, " walker threads: ", e.what());
+      break;
     }
   }
+  // With no thread to be had at all, the calling thread does the walk.
+  if (threads.empty()) workers.front()->run();
   for (auto& t : threads) t.join();
 }
 

@@ -193,6 +193,7 @@ TEST(ParallelWalker, ThreadCount) {
   EXPECT_EQ(resolve_thread_count(0, 32), 12u);
   EXPECT_EQ(resolve_thread_count(0, 1), 1u);
   EXPECT_EQ(resolve_thread_count(0, 0), 1u);
+  EXPECT_EQ(resolve_thread_count(100000, 8), 256u);  // more workers never help a walk
   EXPECT_EQ(resolve_thread_count(3, 32), 3u);
 }
 

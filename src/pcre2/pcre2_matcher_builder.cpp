@@ -3,6 +3,7 @@
 
 #include <cstring>
 #include <memory>
+#include <optional>
 
 #include "base/bytes.h"
 #include "base/fatal.h"
@@ -20,6 +21,23 @@ void append_escaped_literal(std::string& out, std::string_view pattern) {
     if (std::strchr("#$()*+-.?[\\]^{|}", c) != nullptr && c != '\0') out.push_back('\\');
     out.push_back(c);
   }
+}
+
+// Why `text` does not compile alone, if it does not.
+std::optional<Error> compile_failure(std::string_view text, std::uint32_t options) {
+  int err = 0;
+  PCRE2_SIZE err_offset = 0;
+  CodePtr code(pcre2_compile(reinterpret_cast<PCRE2_SPTR>(text.data()), text.size(), options, &err,
+                             &err_offset, nullptr));
+  if (code) return std::nullopt;
+  return Error::compile(err, err_offset);
+}
+
+// A pattern that ends inside an extended-mode comment would swallow the closing parenthesis
+// of its wrapping group; a line feed ends the comment and counts for nothing in that mode.
+bool ends_in_comment(const std::string& pattern, std::uint32_t options) {
+  return pattern.find('#') != std::string::npos && !compile_failure(pattern, options) &&
+         compile_failure("(?:" + pattern + ")", options);
 }
 
 // Whether the code point has the Unicode Uppercase property, asked of PCRE2's own tables
@@ -67,6 +85,12 @@ bool has_uppercase_literal(std::string_view pattern) {
   return false;
 }
 
+std::uint32_t Pcre2MatcherBuilder::parse_options() const {
+  std::uint32_t options = PCRE2_MULTILINE;
+  if (config_.unicode) options |= PCRE2_UTF | PCRE2_UCP | PCRE2_MATCH_INVALID_UTF;
+  return options;
+}
+
 Pcre2MatcherBuilder::FinalPattern Pcre2MatcherBuilder::final_pattern(
     std::span<const std::string> patterns) const {
   std::string joined;
@@ -77,6 +101,7 @@ Pcre2MatcherBuilder::FinalPattern Pcre2MatcherBuilder::final_pattern(
       append_escaped_literal(joined, patterns[i]);
     else
       joined.append(patterns[i]);
+    if (!config_.fixed_strings && ends_in_comment(patterns[i], parse_options())) joined.push_back('\n');
     joined.push_back(')');
   }
   if (patterns.empty()) joined = kNeverMatches;
@@ -99,8 +124,7 @@ std::expected<Pcre2Matcher, Error> Pcre2MatcherBuilder::build(
   FinalPattern fp = final_pattern(patterns);
   VLK_TRACE("quenn_pcre2::matcher", "final regex: ", base::debug_bytes(fp.text));
 
-  std::uint32_t options = PCRE2_MULTILINE;
-  if (config_.unicode) options |= PCRE2_UTF | PCRE2_UCP | PCRE2_MATCH_INVALID_UTF;
+  std::uint32_t options = parse_options();
   if (config_.dot_matches_new_line) options |= PCRE2_DOTALL;
   if (fp.caseless) options |= PCRE2_CASELESS;
 
@@ -123,6 +147,12 @@ std::expected<Pcre2Matcher, Error> Pcre2MatcherBuilder::build(
   cc.code.reset(pcre2_compile(reinterpret_cast<PCRE2_SPTR>(fp.text.data()), fp.text.size(), options,
                               &err, &err_offset, cc.context.get()));
   if (!cc.code) return std::unexpected(Error::compile(err, err_offset));
+  // Each pattern must also stand on its own: once wrapped and joined, a stray ")" could
+  // close its wrapper and reach into its neighbours.
+  if (!config_.fixed_strings) {
+    for (const std::string& p : patterns)
+      if (auto failure = compile_failure(p, parse_options())) return std::unexpected(*failure);
+  }
 
   int jit = pcre2_jit_compile(cc.code.get(), PCRE2_JIT_COMPLETE);
   if (jit == 0) {

@@ -51,6 +51,9 @@ class Pcre2MatcherBuilder {
   FinalPattern final_pattern(std::span<const std::string> patterns) const;
 
  private:
+  // The options that decide how the pattern text parses.
+  std::uint32_t parse_options() const;
+
   Pcre2Config config_;
 };
 

@@ -180,6 +180,23 @@ TEST(Pcre2Build, CompileErrorCountsTheWrappers) {
             "class");
 }
 
+TEST(Pcre2Build, EachPatternStandsOnItsOwn) {
+  // Invalid alone, so invalid joined, even where the wrappers would balance it.
+  for (const Patterns& ps : {Patterns{"a)|(?:b"}, Patterns{"x", "a)|(?:b"}}) {
+    auto r = Pcre2MatcherBuilder().build(ps);
+    ASSERT_FALSE(r.has_value());
+    EXPECT_EQ(r.error().display(),
+              "PCRE2: error compiling pattern at offset 1: unmatched closing parenthesis");
+  }
+  // A trailing extended-mode comment does not swallow its wrapper; other patterns keep
+  // their text as written.
+  Pcre2Matcher m = build({"(?x)fo o #comment", "c#d"});
+  EXPECT_TRUE(matches(m, "foo"));
+  EXPECT_TRUE(matches(m, "c#d"));
+  EXPECT_FALSE(matches(m, "c#"));
+  EXPECT_EQ(m.pattern(), "(?:(?x)fo o #comment\n)|(?:c#d)");
+}
+
 TEST(Pcre2Build, CaptureNamesFromTheNameTable) {
   Pcre2Matcher m = build({"(?<year>\\d+)-(?<month>\\d+)(x)?"});
   using Names = std::vector<std::optional<std::string>>;

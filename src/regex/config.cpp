@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "base/log.h"
+#include "base/str_cat.h"
 #include "regex/smart_case.h"
 #include "regex/tree_checks.h"
 #include "rx/parse.h"
@@ -29,6 +30,16 @@ bool holds_terminator(std::string_view pattern, const quenn_matcher::LineTermina
   return pattern.find(static_cast<char>(lt.byte())) != std::string_view::npos;
 }
 
+// A pattern that ends inside an "x" flag comment would swallow the closing parenthesis of
+// its wrapping group; a line feed ends the comment and counts for nothing in that mode.
+bool ends_in_comment(const std::string& pattern) {
+  if (pattern.find('#') == std::string::npos) return false;
+  rx::ParseOptions popts;
+  popts.nest_limit = 1000;
+  return rx::parse(pattern, popts).has_value() &&
+         !rx::parse(base::str_cat("(?:", pattern, ")"), popts).has_value();
+}
+
 rx::Hir literal_tree(std::span<const std::string> patterns) {
   std::vector<rx::Hir> alts;
   alts.reserve(patterns.size());
@@ -39,9 +50,17 @@ rx::Hir literal_tree(std::span<const std::string> patterns) {
 
 std::expected<rx::Hir, BuiltinRegexError> pattern_text_tree(std::span<const std::string> patterns,
                                                             const BuiltinRegexConfig& config) {
-  const std::string text = join_patterns(patterns, config.fixed_strings);
   rx::ParseOptions popts;
   popts.nest_limit = config.nest_limit;
+  // Each pattern must stand on its own: once wrapped and joined, a stray ")" or a
+  // trailing "\\" would reach into its neighbours, be accepted or be blamed wrongly.
+  if (!config.fixed_strings) {
+    for (const std::string& p : patterns) {
+      if (auto alone = rx::parse(p, popts); !alone)
+        return std::unexpected(BuiltinRegexError::regex(alone.error().message()));
+    }
+  }
+  const std::string text = join_patterns(patterns, config.fixed_strings);
   auto ast = rx::parse(text, popts);
   if (!ast) return std::unexpected(BuiltinRegexError::regex(ast.error().message()));
 
@@ -145,6 +164,7 @@ std::string join_patterns(std::span<const std::string> patterns, bool fixed_stri
     if (i > 0) out.push_back('|');
     out.append("(?:");
     out.append(fixed_strings ? rx::escape(patterns[i]) : patterns[i]);
+    if (!fixed_strings && ends_in_comment(patterns[i])) out.push_back('\n');
     out.push_back(')');
   }
   return out;

@@ -335,6 +335,31 @@ TEST(BuildErrorTest, ParseErrorsAndSizeLimitCarryTheEnginesText) {
   EXPECT_TRUE(build({"((((a))))"}));
 }
 
+TEST(BuildErrorTest, EachPatternStandsOnItsOwnWhenJoined) {
+  // Rejected alone, so rejected joined, with the error of the pattern as written.
+  struct Bad {
+    std::vector<std::string> patterns;
+    std::string shown;
+  };
+  for (const Bad& c : std::vector<Bad>{{{"a)|(?:b"}, "a)|(?:b"},
+                                       {{"x", "a)|(?:b"}, "a)|(?:b"},
+                                       {{"a\\"}, "a\\"},
+                                       {{"ok", "b\\"}, "b\\"}}) {
+    auto m = build(c.patterns);
+    ASSERT_FALSE(m) << c.shown;
+    const std::string text = m.error().display();
+    EXPECT_NE(text.find(c.shown), std::string::npos) << text;
+    EXPECT_EQ(text.find("(?:" + c.shown), std::string::npos) << text;
+  }
+  // A trailing comment under the "x" flag does not swallow the wrapping group.
+  auto x = build({"(?x)fo o #comment", "c#d"});
+  ASSERT_TRUE(x) << x.error().display();
+  EXPECT_TRUE(*x->has_match("foo"));
+  EXPECT_TRUE(*x->has_match("c#d"));
+  EXPECT_FALSE(*x->has_match("c#"));
+  EXPECT_FALSE(*x->has_match("cd"));
+}
+
 TEST(BuildErrorTest, ProgramErrorCarriesTheTextWithHints) {
   auto m = build_builtin_matcher(std::vector<std::string>{"\\x00"}, default_config());
   ASSERT_FALSE(m);

@@ -21,6 +21,8 @@ constexpr uint32_t kQuitId = 1;
 constexpr uint32_t kSpecial = 1;
 constexpr uint32_t kMatchTag = 2;
 constexpr uint32_t kTags = 3;
+// A match state's row starts kMatchTag slots into its block of the table, so a tagged id
+// indexes its row as it is: the scan loops need not mask the tag off between bytes.
 constexpr uint8_t kFlagMatch = 1;
 constexpr uint8_t kFlagUnicodeWord = 2;
 constexpr uint8_t kFlagLooks = 4;
@@ -34,7 +36,7 @@ bool is_unicode_word_look(Look l) { return LookSet::word_unicode_set().contains(
 
 LazyDfa::LazyDfa(const Nfa* nfa, Semantics semantics, uint64_t cache_limit, bool tag_starts)
     : nfa_(nfa), semantics_(semantics), limit_(cache_limit), tag_starts_(tag_starts) {
-  uint32_t need = nfa->class_count + 1;
+  uint32_t need = nfa->class_count + 1 + kMatchTag;
   stride_ = 1;
   shift_ = 0;
   while (stride_ < need || stride_ < 4) {
@@ -249,6 +251,10 @@ void LazyDfa::try_accelerate(Cache& cache, uint32_t start) const {
   cache.state_start[id] = 1;
 }
 
+size_t LazyDfa::row(const Cache& cache, uint32_t id) const {
+  return (size_t{id} << shift_) + ((cache.state_match[id] & kFlagMatch) ? kMatchTag : 0);
+}
+
 uint32_t LazyDfa::compute(Cache& cache, uint32_t from, int byte, uint32_t cls, int word_before,
                           int word_after) const {
   const size_t clears_before = cache.clears;
@@ -276,7 +282,7 @@ uint32_t LazyDfa::compute(Cache& cache, uint32_t from, int byte, uint32_t cls, i
       cache.unicode_blocked = false;
       if (cache.unicode_hit) {
         result = (kQuitId << shift_) | kSpecial;
-        if (cache.clears == clears_before && !decoded) cache.trans[(size_t{from} << shift_) + cls] = result;
+        if (cache.clears == clears_before && !decoded) cache.trans[row(cache, from) + cls] = result;
         return result;
       }
     } else {
@@ -322,7 +328,7 @@ uint32_t LazyDfa::compute(Cache& cache, uint32_t from, int byte, uint32_t cls, i
   }
   if (!(result & kSpecial) && cache.state_start[result >> shift_]) result |= kSpecial;
   // After a clear `from` is gone; the new state stands alone until reached again.
-  if (cache.clears == clears_before && !decoded) cache.trans[(size_t{from} << shift_) + cls] = result;
+  if (cache.clears == clears_before && !decoded) cache.trans[row(cache, from) + cls] = result;
   return result;
 }
 
@@ -387,7 +393,7 @@ LazyDfa::Result LazyDfa::search_forward(Cache& cache, const Input& in, const pre
     {
       // Locals the skip lambda cannot see, so they stay in registers. Match states are
       // noted on the way; only special states leave the loop.
-      uint32_t ls = s;
+      size_t ls = s;
       size_t lat = at;
       const size_t end = in.end;
       size_t last_match = SIZE_MAX;
@@ -408,12 +414,12 @@ LazyDfa::Result LazyDfa::search_forward(Cache& cache, const Input& in, const pre
           next = trans[ls + cls[hay[lat]]];
           if (next & kSpecial) break;
           last_match = (next & kMatchTag) ? lat : last_match;
-          ls = next & ~kTags;
+          ls = next;
           ++lat;
         }
       }
       if (last_match != SIZE_MAX) result = {Outcome::Match, last_match};
-      s = ls;
+      s = static_cast<uint32_t>(ls);
       at = lat;
       if (earliest && last_match != SIZE_MAX) return result;
     }
@@ -442,7 +448,7 @@ LazyDfa::Result LazyDfa::search_forward(Cache& cache, const Input& in, const pre
       result = {Outcome::Match, at};
       if (earliest) return result;
     }
-    s = next & ~kTags;
+    s = next & ~kSpecial;
     ++at;
     if ((next & kSpecial) && cache.state_start[id] && at < in.end) {
       if (!skip()) return result;
@@ -476,7 +482,7 @@ LazyDfa::Result LazyDfa::search_reverse(Cache& cache, const Input& in) const {
   while (at > in.start) {
     uint32_t next = 0;
     {
-      uint32_t ls = s;
+      size_t ls = s;
       size_t lat = at;
       const size_t start = in.start;
       size_t last_match = SIZE_MAX;
@@ -495,12 +501,12 @@ LazyDfa::Result LazyDfa::search_reverse(Cache& cache, const Input& in) const {
           next = trans[ls + cls[hay[lat - 1]]];
           if (next & kSpecial) break;
           last_match = (next & kMatchTag) ? lat : last_match;
-          ls = next & ~kTags;
+          ls = next;
           --lat;
         }
       }
       if (last_match != SIZE_MAX) result = {Outcome::Match, last_match};
-      s = ls;
+      s = static_cast<uint32_t>(ls);
       at = lat;
       if (earliest && last_match != SIZE_MAX) return result;
     }
@@ -530,7 +536,7 @@ LazyDfa::Result LazyDfa::search_reverse(Cache& cache, const Input& in) const {
       result = {Outcome::Match, at};
       if (earliest) return result;
     }
-    s = next & ~kTags;
+    s = next & ~kSpecial;
     --at;
   }
   const int edge = in.start > 0 ? hay[in.start - 1] : -1;

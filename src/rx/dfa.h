@@ -27,7 +27,7 @@ class LazyDfa {
   };
 
   struct Cache {
-    std::vector<uint32_t> trans;        // premultiplied state ids, tagged, by state * stride + class
+    std::vector<uint32_t> trans;        // premultiplied state ids, tagged, by row (see LazyDfa::row) + class
     std::vector<uint32_t> state_list;   // per state: offset into lists
     std::vector<uint32_t> state_len;
     std::vector<uint8_t> state_bits;    // context of the last byte, when it matters
@@ -80,6 +80,8 @@ class LazyDfa {
   uint32_t satisfied_looks(uint8_t before, uint8_t after) const;
   void clear_cache(Cache& cache) const;
   void try_accelerate(Cache& cache, uint32_t start) const;
+  // Where state `id`'s transitions start in the table.
+  size_t row(const Cache& cache, uint32_t id) const;
   bool cache_full(const Cache& cache) const { return cache.memory > limit_; }
 
   const Nfa* nfa_;

@@ -1,6 +1,7 @@
 // Strategy selection and the searches of the compiled regex.
 #include "rx/regex.h"
 
+#include <cstring>
 #include <thread>
 
 #include "rx/byte_ranks.h"
@@ -24,6 +25,33 @@ uintptr_t this_thread_tag() {
   static thread_local char marker;
   return reinterpret_cast<uintptr_t>(&marker);
 }
+
+// The ASCII members of C when the tree is C{n,} (greedy, captures around it allowed) for a
+// class C of single characters.
+std::optional<std::array<bool, 128>> run_class_of(const Hir& tree, uint32_t& min) {
+  const Hir* h = &tree;
+  while (h->kind() == HirKind::Capture) h = &h->capture().sub;
+  if (h->kind() != HirKind::Repetition) return std::nullopt;
+  const Repetition& rep = h->repetition();
+  if (!rep.greedy || rep.max) return std::nullopt;
+  min = rep.min;
+  const Hir& c = rep.sub;
+  std::array<bool, 128> members{};
+  if (c.kind() == HirKind::Bytes) {
+    for (const auto& r : c.bytes().ranges())
+      for (uint32_t b = r.lo; b <= r.hi && b < 128; ++b) members[b] = true;
+  } else if (c.kind() == HirKind::Codepoints) {
+    for (const auto& r : c.codepoints().ranges())
+      for (uint32_t b = r.lo; b <= r.hi && b < 128; ++b) members[b] = true;
+  } else if (c.kind() == HirKind::Literal && c.literal().size() == 1) {
+    const auto b = static_cast<uint8_t>(c.literal()[0]);
+    if (b < 128) members[b] = true;
+  } else {
+    return std::nullopt;
+  }
+  return members;
+}
+
 }  // namespace
 
 CachePool::Guard CachePool::get() {
@@ -104,6 +132,7 @@ std::expected<Regex, CompileError> Regex::compile(const Hir& tree, const RegexCo
   if (config.use_prefilter) {
     if (auto lits = prefix_literals(tree)) prog->literals.emplace(*lits, kByteFrequencyRank);
   }
+  if (config.use_prefilter) prog->required = required_byte(tree);
   prog->pikevm.emplace(&prog->forward);
   if (config.use_backtrack) prog->backtrack.emplace(&prog->forward);
   if (config.use_dfa) {
@@ -114,6 +143,7 @@ std::expected<Regex, CompileError> Regex::compile(const Hir& tree, const RegexCo
     prog->dfa_forward.emplace(&prog->forward, LazyDfa::Semantics::LeftmostFirst, config.dfa_size_limit / 2,
                              prog->literals.has_value());
     prog->dfa_reverse.emplace(&prog->reverse, LazyDfa::Semantics::All, config.dfa_size_limit / 2);
+    prog->run_class = run_class_of(tree, prog->run_min);
   }
   prog->strategy = Program::Strategy::Core;
   return Regex(std::shared_ptr<const Program>(std::move(prog)));
@@ -143,6 +173,13 @@ std::string_view Regex::strategy_name() const {
 namespace {
 bool valid(const Input& in) { return in.start <= in.end && in.end <= in.haystack.size(); }
 
+// Whether the span lacks a byte every match contains. Iterating over matches stays linear:
+// the byte found lies inside the next match, so the next search starts past it.
+bool lacks_required(const Program& p, const Input& in) {
+  if (!p.required) return false;
+  return std::memchr(in.haystack.data() + in.start, *p.required, in.end - in.start) == nullptr;
+}
+
 std::optional<prefilter::LiteralMatch> literal_search(const Program& p, const Input& in) {
   if (in.anchored) return p.literals->find_anchored(in.haystack, in.start, in.end);
   return p.literals->find(in.haystack, in.start, in.end);
@@ -150,12 +187,46 @@ std::optional<prefilter::LiteralMatch> literal_search(const Program& p, const In
 
 const prefilter::LiteralSearcher* prefilter_of(const Program& p) { return p.literals ? &*p.literals : nullptr; }
 
+// The leftmost-first match of a run regex over ASCII bytes. None when a non-ASCII byte
+// turns up first: then `resume` is where the DFAs take over (no match starts before it).
+std::optional<std::optional<Match>> run_find(const Program& p, const Input& in, size_t& resume) {
+  const auto* hay = reinterpret_cast<const uint8_t*>(in.haystack.data());
+  const auto& members = *p.run_class;
+  const size_t end = in.end;
+  size_t i = in.start;
+  while (true) {
+    if (p.run_min > 0)
+      while (i < end && hay[i] < 128 && !members[hay[i]]) ++i;
+    const size_t s = i;
+    while (i < end && hay[i] < 128 && members[hay[i]]) ++i;
+    if (i < end && hay[i] >= 128) {
+      resume = s;
+      return std::nullopt;
+    }
+    // The run ends at an ASCII non-member or at the end; a shorter one holds no match.
+    if (i - s >= p.run_min) return std::optional<Match>(Match{s, i, 0});
+    if (i == end) return std::optional<Match>();
+  }
+}
+
 // The leftmost-first match by the DFAs; none when they gave up (the caller falls back).
-std::optional<std::optional<Match>> dfa_find(const Program& p, RegexCache& c, const Input& in) {
+std::optional<std::optional<Match>> dfa_find(const Program& p, RegexCache& c, const Input& input) {
+  Input in = input;
+  if (p.run_class && !in.anchored) {
+    if (auto m = run_find(p, input, in.start)) return m;
+  }
   auto fwd = p.dfa_forward->search_forward(c.forward, in, prefilter_of(p));
   if (fwd.outcome == LazyDfa::Outcome::Quit) return std::nullopt;
   if (fwd.outcome == LazyDfa::Outcome::NoMatch) return std::optional<Match>();
   if (in.anchored) return std::optional<Match>(Match{in.start, fwd.pos, 0});
+  if (p.run_class) {
+    // An ASCII byte is a whole character: a non-member one bounds the run, and so the match.
+    const auto* hay = reinterpret_cast<const uint8_t*>(in.haystack.data());
+    const auto& members = *p.run_class;
+    size_t s = fwd.pos;
+    while (s > in.start && hay[s - 1] < 128 && members[hay[s - 1]]) --s;
+    if (s == in.start || hay[s - 1] < 128) return std::optional<Match>(Match{s, fwd.pos, 0});
+  }
   Input rin(in.haystack, in.start, fwd.pos);
   rin.anchored = true;
   auto rev = p.dfa_reverse->search_reverse(c.reverse, rin);
@@ -180,6 +251,7 @@ std::optional<Match> Regex::find(const Input& input) const {
     if (!m) return std::nullopt;
     return Match{m->start, m->end, 0};
   }
+  if (lacks_required(p, input)) return std::nullopt;
   auto cache = pool_->get();
   if (p.dfa_forward) {
     if (auto m = dfa_find(p, *cache, input)) return *m;
@@ -195,9 +267,14 @@ std::optional<size_t> Regex::find_end(const Input& input) const {
     if (!m) return std::nullopt;
     return m->end;
   }
+  if (lacks_required(p, input)) return std::nullopt;
+  Input in = input;
+  if (p.run_class && p.dfa_forward && !in.anchored) {
+    if (auto m = run_find(p, input, in.start)) return *m ? std::optional<size_t>((*m)->end) : std::nullopt;
+  }
   auto cache = pool_->get();
   if (p.dfa_forward) {
-    auto fwd = p.dfa_forward->search_forward(cache->forward, input, prefilter_of(p));
+    auto fwd = p.dfa_forward->search_forward(cache->forward, in, prefilter_of(p));
     if (fwd.outcome == LazyDfa::Outcome::Match) return fwd.pos;
     if (fwd.outcome == LazyDfa::Outcome::NoMatch) return std::nullopt;
   }
@@ -225,6 +302,7 @@ bool Regex::captures(const Input& input, Captures& caps) const {
     caps.set_pattern(0);
     return true;
   }
+  if (lacks_required(p, input)) return false;
   auto cache = pool_->get();
   auto& slots = caps.slots();
   std::optional<HalfMatch> hm;

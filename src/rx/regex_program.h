@@ -2,6 +2,7 @@
 // scratch space every engine needs.
 #pragma once
 
+#include <array>
 #include <atomic>
 #include <memory>
 #include <mutex>
@@ -36,6 +37,14 @@ struct Program {
   std::optional<LazyDfa> dfa_forward, dfa_reverse;
   // Literals strategy: the whole regex; Core: candidate starts of matches.
   std::optional<prefilter::LiteralSearcher> literals;
+  // Set when every match is a greedy, unbounded run of one class (\w+, [a-z]*): the ASCII
+  // members of that class and the least length of a run. ASCII bytes are whole characters,
+  // so over ASCII text a match is a plain run of members between non-members, and its start
+  // lies right after the last ASCII non-member before its end.
+  std::optional<std::array<bool, 128>> run_class;
+  uint32_t run_min = 0;
+  // A rare byte every match contains: a span without it cannot match.
+  std::optional<uint8_t> required;
   std::vector<std::optional<std::string>> names;  // by group index
   size_t group_count = 1;
 

@@ -6,6 +6,7 @@
 #define PCRE2_CODE_UNIT_WIDTH 8
 #include <pcre2.h>
 
+#include <random>
 #include <string>
 #include <vector>
 
@@ -188,6 +189,44 @@ TEST(RegexStrategies, AgreeOnEveryHaystackIncludingInvalidUtf8) {
           in.anchored = true;
           ASSERT_EQ(fast->find(in), reference->find(in)) << pattern << " anchored";
         }
+      }
+    }
+  }
+}
+
+}  // namespace
+}  // namespace rx
+
+namespace rx {
+namespace {
+
+// Iterating over every match of longer haystacks: runs of one class (whose starts are found
+// without the reverse DFA), literal sets, and pieces of UTF-8 cut off or invalid.
+TEST(RegexStrategies, EveryMatchAgreesOnRandomHaystacks) {
+  PatternOptions slow;
+  slow.regex.use_dfa = false;
+  slow.regex.use_backtrack = false;
+  slow.regex.use_prefilter = false;
+  const std::vector<std::string> patterns = {
+      "\\w+", "\\w{3,}", "(\\w+)", "[a-c]+", "[^a ]*", "a+", "(?-u:[a\\x80-\\xff])+", "(?s:.)+", "\\pL+",
+      "x*", "\\W+", "[é]+", "malloc|calloc|realloc", "ab|ba|cc", "(x+x+)+y", "a\\w*y|b+y", "(?:é|c)z",
+  };
+  const std::vector<std::string> pieces = {"a", "b", "c", " ", "x", "_", "\n", "é", "\xc3", "\xa9", "\xff", "☃", "\xe2\x98",
+                                           "malloc", "realloc", "cal", "y", "z"};
+  std::mt19937 rng(17);
+  for (const auto& pattern : patterns) {
+    auto fast = compile_pattern(pattern);
+    auto reference = compile_pattern(pattern, slow);
+    ASSERT_TRUE(fast && reference) << pattern;
+    for (int round = 0; round < 200; ++round) {
+      std::string hay;
+      for (size_t n = rng() % 60; n > 0; --n) hay += pieces[rng() % pieces.size()];
+      for (size_t pos = rng() % (hay.size() + 1); pos <= hay.size();) {
+        Input in(hay, pos, hay.size());
+        auto want = reference->find(in);
+        ASSERT_EQ(fast->find(in), want) << pattern << " on " << ::testing::PrintToString(hay) << " from " << pos;
+        if (!want) break;
+        pos = want->end > want->start ? want->end : want->end + 1;
       }
     }
   }

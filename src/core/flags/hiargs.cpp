@@ -227,7 +227,7 @@ base::Result<HighLevelArgs> HighLevelArgs::from_low_level(LowLevelArgs low, cons
   if (low.sort || h.is_one_file) {
     h.threads = 1;
   } else if (low.threads) {
-    h.threads = *low.threads;
+    h.threads = *low.threads;  // not capped here: the walker bounds what it starts
   } else {
     h.threads = std::clamp<uint64_t>(env.cpu_count(), 1, 12);
   }

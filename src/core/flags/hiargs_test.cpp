@@ -141,6 +141,8 @@ TEST_F(HiArgs, ModeFixUpsThreadsAndSort) {
   EXPECT_EQ(ok({"--count-matches", "-v", "x"}).mode, RunMode::search(OutputMode::Count));
   EXPECT_EQ(ok({"-c", "-o", "-v", "x"}).mode, RunMode::search(OutputMode::CountMatches));
   EXPECT_EQ(ok({"--threads", "100", "x"}).threads, 100u);
+  EXPECT_EQ(ok({"-j", "100000", "x"}).threads, 100000u);
+  EXPECT_EQ(ok({"-j", "18446744073709551615", "x"}).threads, 18446744073709551615u);
   EXPECT_EQ(ok({"x"}, Env{}.with_cpus(64)).threads, 12u);
   EXPECT_EQ(ok({"x"}, Env{}.with_cpus(0)).threads, 1u);
   EXPECT_EQ(ok({"x", file("one", "")}).threads, 1u);

@@ -35,7 +35,8 @@ TEST(LiteralSearcher, ChoosesMethodByShape) {
       {{"a", "b"}, LiteralSearcher::Kind::Bytes},
       {{"a", "b", "c", "d"}, multi},
       {{"needle"}, LiteralSearcher::Kind::Substring},
-      {{"foo", "bar"}, multi},
+      {{"foo", "bar"}, pair},  // three columns of letters
+      {{"the", "ten"}, multi},  // 't' and 'e' are too common for any column
       {{"Q#x", "V#y"}, pair},
       {{"foo", "bar", "baz", "qux", "zap"}, multi},
       {std::vector<std::string>(65, "ab"), LiteralSearcher::Kind::Substring},
@@ -100,6 +101,33 @@ TEST(LiteralSearcher, RandomAgainstReference) {
       auto want = reference(lits, hay, at, to);
       if (want && want->start != at) want.reset();
       ASSERT_EQ(s.find_anchored(hay, at, to), want) << round << " at " << at;
+    }
+  }
+}
+
+TEST(LiteralSearcher, ColumnSearchAgainstReference) {
+  // Common letters make the column search take three columns; the haystacks are full of
+  // near misses that pass one or two of them.
+  if (!cpu_has_avx2()) GTEST_SKIP();
+  std::mt19937 rng(11);
+  const std::vector<std::vector<std::string>> sets = {
+      {"malloc", "calloc", "realloc"}, {"foo", "bar"}, {"abc", "abd", "acc"}, {"xyzzy", "xyz"}};
+  for (const auto& lits : sets) {
+    LiteralSearcher s(lits, kByteFrequencyRank);
+    ASSERT_EQ(s.kind(), LiteralSearcher::Kind::PairSet) << lits[0];
+    std::string alphabet;
+    for (const auto& l : lits) alphabet += l;
+    for (int round = 0; round < 300; ++round) {
+      std::string hay(rng() % 300, ' ');
+      for (auto& ch : hay) ch = alphabet[rng() % alphabet.size()];
+      size_t to = hay.size() - std::min<size_t>(hay.size(), rng() % 3);
+      size_t from = rng() % (to + 1);
+      for (size_t at = from; at <= to;) {
+        auto want = reference(lits, hay, at, to);
+        ASSERT_EQ(s.find(hay, at, to), want) << lits[0] << " round " << round << " from " << at;
+        if (!want) break;
+        at = want->start + 1;
+      }
     }
   }
 }

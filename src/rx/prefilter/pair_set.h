@@ -1,5 +1,5 @@
-// Search for a few literals by two byte positions they share: at each of two offsets the
-// literals' bytes form a tiny set, so two vector compares per block find the candidate
+// Search for a few literals by two or three byte positions they share: at each offset the
+// literals' bytes form a tiny set, so a few vector compares per block find the candidate
 // starts, which memcmp then confirms. Cheaper per byte than the nibble masks when it fits.
 #pragma once
 
@@ -19,18 +19,20 @@ class PairSet {
   static constexpr size_t kMaxLiterals = 8;
   static constexpr size_t kMaxSetSize = 3;
   static constexpr uint8_t kMaxRank = 200;  // bytes at least this common are not used
+  // With a third column to thin out the candidates, bytes up to this common are used.
+  static constexpr uint8_t kMaxRank3 = 250;
 
   PairSet() = default;
-  // None when no two offsets with small enough byte sets exist.
+  // None when no two (or three) offsets with small and rare enough byte sets exist.
   static std::optional<PairSet> build(const std::vector<std::string>& literals, const std::array<uint8_t, 256>& ranks);
 
   std::optional<LiteralMatch> find(const uint8_t* hay, size_t from, size_t to, const AhoCorasick& tail) const;
 
  private:
   std::vector<std::string> literals_;
-  size_t off1_ = 0, off2_ = 0;
-  uint8_t set1_[kMaxSetSize] = {}, set2_[kMaxSetSize] = {};
-  size_t n1_ = 0, n2_ = 0;
+  size_t columns_ = 2;
+  size_t off_[3] = {};
+  uint8_t set_[3][kMaxSetSize] = {};
   size_t max_off_ = 0;
 };
 
