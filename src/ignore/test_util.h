@@ -12,39 +12,11 @@
 #include <string>
 #include <string_view>
 
+#include "platform/testing/temp_dir.h"
+
 namespace ignore::testing {
 
-class TempDir {
- public:
-  TempDir() {
-    std::string tmpl = (std::filesystem::temp_directory_path() / "vlk-walk-XXXXXX").string();
-    char* p = ::mkdtemp(tmpl.data());
-    EXPECT_NE(p, nullptr);
-    path_ = std::filesystem::canonical(tmpl).string();
-  }
-  ~TempDir() {
-    std::error_code ec;
-    std::filesystem::remove_all(path_, ec);
-  }
-  TempDir(const TempDir&) = delete;
-  TempDir& operator=(const TempDir&) = delete;
-  const std::string& path() const { return path_; }
-  std::string join(std::string_view rel) const { return path_ + "/" + std::string(rel); }
-  void write(std::string_view rel, std::string_view contents) const {
-    std::filesystem::path p = join(rel);
-    std::filesystem::create_directories(p.parent_path());
-    std::ofstream(p, std::ios::binary) << contents;
-  }
-  void mkdir(std::string_view rel) const { std::filesystem::create_directories(join(rel)); }
-  void symlink(std::string_view target, std::string_view rel) const {
-    std::filesystem::path p = join(rel);
-    std::filesystem::create_directories(p.parent_path());
-    std::filesystem::create_symlink(std::string(target), p);
-  }
-
- private:
-  std::string path_;
-};
+using TempDir = platform::testing::TempDir;
 
 inline std::string run(const std::string& command) {
   std::string out;
