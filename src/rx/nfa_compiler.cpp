@@ -325,6 +325,12 @@ class Compiler {
     return Frag{ids[0], exit};
   }
 
+  // A union's two ways out in priority order: into the repeated part first when greedy.
+  void patch_choice(StateId u, StateId repeat, StateId skip, bool greedy) {
+    b_.patch(u, greedy ? repeat : skip);
+    b_.patch(u, greedy ? skip : repeat);
+  }
+
   std::expected<Frag, CompileError> repetition(const Repetition& rep) {
     // min copies, then either a loop on the last one or (max - min) nested optionals.
     std::optional<Frag> acc;
@@ -346,13 +352,7 @@ class Compiler {
         if (!f) return f;
         StateId u = b_.add_union();
         StateId exit = b_.add_empty();
-        if (rep.greedy) {
-          b_.patch(u, f->start);
-          b_.patch(u, exit);
-        } else {
-          b_.patch(u, exit);
-          b_.patch(u, f->start);
-        }
+        patch_choice(u, f->start, exit, rep.greedy);
         b_.patch(f->end, exit);
         return Frag{u, exit};
       }
@@ -361,13 +361,7 @@ class Compiler {
         StateId exit = b_.add_empty();
         auto f = c(rep.sub);
         if (!f) return f;
-        if (rep.greedy) {
-          b_.patch(u, f->start);
-          b_.patch(u, exit);
-        } else {
-          b_.patch(u, exit);
-          b_.patch(u, f->start);
-        }
+        patch_choice(u, f->start, exit, rep.greedy);
         b_.patch(f->end, u);
         return Frag{u, exit};
       }
@@ -381,13 +375,7 @@ class Compiler {
       StateId u = b_.add_union();
       StateId exit = b_.add_empty();
       b_.patch(last->end, u);
-      if (rep.greedy) {
-        b_.patch(u, last->start);
-        b_.patch(u, exit);
-      } else {
-        b_.patch(u, exit);
-        b_.patch(u, last->start);
-      }
+      patch_choice(u, last->start, exit, rep.greedy);
       append(Frag{last->start, exit});
       return *acc;
     }
@@ -403,13 +391,7 @@ class Compiler {
         StateId u = b_.add_union();
         auto f = c(rep.sub);
         if (!f) return f;
-        if (rep.greedy) {
-          b_.patch(u, f->start);
-          b_.patch(u, exit);
-        } else {
-          b_.patch(u, exit);
-          b_.patch(u, f->start);
-        }
+        patch_choice(u, f->start, exit, rep.greedy);
         append(Frag{u, f->end});
       }
       b_.patch(acc->end, exit);
