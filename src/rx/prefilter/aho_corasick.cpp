@@ -1,120 +1,50 @@
-// Leftmost-first search on a full DFA: scan until an output appears, then keep going only
-// while the live prefix still starts at or before the best match found.
+// Building the automaton without a full transition table (a trie with sibling lists, then
+// breadth-first numbering), and the leftmost-first search: scan until an occurrence ends,
+// then go on only while the live prefix still starts at or before the best one found.
 #include "rx/prefilter/aho_corasick.h"
 
 #include <algorithm>
-#include <deque>
 
+#include "rx/check.h"
+#include "rx/nfa_look.h"
 #include "rx/prefilter/byte_search.h"
+#include "rx/utf8.h"
 
 namespace rx::prefilter {
 
 namespace {
-constexpr uint32_t kNoState = UINT32_MAX;
-}
 
-AhoCorasick::AhoCorasick(const std::vector<std::string>& literals) {
+// A whole DFA when its rows take at most this; otherwise rows only for the states nearest
+// the root, within the smaller budget.
+constexpr size_t kDenseAll = size_t{4} << 20;
+constexpr size_t kDenseNear = size_t{1} << 20;
+
+}  // namespace
+
+// The literals as the builder reads them: class by class.
+struct AhoCorasick::Source {
+  const std::vector<std::string>* plain = nullptr;
+  const LiteralSet* set = nullptr;
+  const uint16_t* byte_class = nullptr;
+
+  size_t count() const { return plain ? plain->size() : set->size(); }
+  size_t length(size_t i) const { return plain ? (*plain)[i].size() : set->literals()[i].size(); }
+  uint32_t cls(size_t i, size_t k) const {
+    return plain ? byte_class[static_cast<uint8_t>((*plain)[i][k])] : set->literals()[i][k] + 1;
+  }
+  // One way of writing unit k of literal i.
+  std::string_view rep(size_t i, size_t k) const {
+    return plain ? std::string_view((*plain)[i]).substr(k, 1) : std::string_view(set->units()[set->literals()[i][k]][0]);
+  }
+};
+
+void AhoCorasick::make_alphabet_plain(const std::vector<std::string>& literals) {
   bool used[256] = {};
   for (const auto& l : literals)
     for (unsigned char c : l) used[c] = true;
+  classes_ = 1;
   for (int b = 0; b < 256; ++b)
-    if (used[b]) class_of_[b] = static_cast<uint8_t>(classes_++);
-  // classes_ may reach 257 when every byte is used: keep class 0 unused then.
-  if (classes_ > 256) {
-    classes_ = 256;
-    for (int b = 0; b < 256; ++b) class_of_[b] = static_cast<uint8_t>(b);
-  }
-  const uint32_t nc = classes_;
-  std::vector<uint32_t> goto_;  // trie edges, by state number * nc
-  auto new_state = [&](uint32_t d) {
-    goto_.insert(goto_.end(), nc, kNoState);
-    depth_.push_back(d);
-    out_len_.push_back(0);
-    out_idx_.push_back(0);
-    return static_cast<uint32_t>(depth_.size() - 1);
-  };
-  new_state(0);
-  std::vector<std::pair<uint32_t, uint32_t>> ends;  // (state, literal)
-  for (uint32_t i = 0; i < literals.size(); ++i) {
-    const auto& l = literals[i];
-    if (l.empty()) {
-      if (!empty_index_) empty_index_ = i;
-      empty_all_.push_back(i);
-      continue;
-    }
-    uint32_t s = 0;
-    for (unsigned char c : l) {
-      uint32_t& e = goto_[size_t{s} * nc + class_of_[c]];
-      if (e == kNoState) {
-        uint32_t n = new_state(depth_[s] + 1);
-        goto_[size_t{s} * nc + class_of_[c]] = n;
-        s = n;
-      } else {
-        s = e;
-      }
-    }
-    if (out_len_[s] == 0) {
-      out_len_[s] = static_cast<uint32_t>(l.size());
-      out_idx_[s] = i;
-    }
-    ends.emplace_back(s, i);
-  }
-  const size_t n = depth_.size();
-  std::vector<uint32_t> fail(n, 0);
-  trans_.assign(n * nc, 0);
-  std::deque<uint32_t> queue;
-  std::vector<uint32_t> order;  // breadth-first
-  for (uint32_t c = 0; c < nc; ++c) {
-    uint32_t t = goto_[c];
-    if (t != kNoState) {
-      trans_[c] = t;
-      queue.push_back(t);
-    }
-  }
-  while (!queue.empty()) {
-    uint32_t u = queue.front();
-    queue.pop_front();
-    order.push_back(u);
-    if (out_len_[u] == 0) {
-      out_len_[u] = out_len_[fail[u]];
-      out_idx_[u] = out_idx_[fail[u]];
-    }
-    for (uint32_t c = 0; c < nc; ++c) {
-      uint32_t t = goto_[size_t{u} * nc + c];
-      if (t != kNoState) {
-        fail[t] = trans_[size_t{fail[u]} * nc + c];
-        trans_[size_t{u} * nc + c] = t;
-        queue.push_back(t);
-      } else {
-        trans_[size_t{u} * nc + c] = trans_[size_t{fail[u]} * nc + c];
-      }
-    }
-  }
-  has_out_.resize(n);
-  for (size_t st = 0; st < n; ++st) has_out_[st] = out_len_[st] != 0;
-  std::sort(ends.begin(), ends.end());
-  own_begin_.assign(n + 1, 0);
-  for (auto [st, i] : ends) ++own_begin_[st + 1];
-  for (size_t st = 0; st < n; ++st) own_begin_[st + 1] += own_begin_[st];
-  for (auto [st, i] : ends) own_idx_.push_back(i);
-  // Breadth-first order visits every state after its failure state.
-  out_link_.assign(n, kNone);
-  for (uint32_t st : order) {
-    uint32_t f = fail[st];
-    out_link_[st] = own_begin_[f] != own_begin_[f + 1] ? f : out_link_[f];
-  }
-  // Rows padded to a power of two; an entry is the next row's offset, tagged in bit 0 when
-  // that state has an output, so the scan loop tests one bit per byte.
-  shift_ = 1;
-  while ((1u << shift_) < nc) ++shift_;
-  std::vector<uint32_t> table(n << shift_, 0);
-  for (size_t st = 0; st < n; ++st)
-    for (uint32_t c = 0; c < nc; ++c) {
-      uint32_t t = trans_[st * nc + c];
-      table[(st << shift_) + c] = (t << shift_) | (has_out_[t] ? 1u : 0u);
-    }
-  trans_ = std::move(table);
-
+    if (used[b]) byte_class_[b] = static_cast<uint16_t>(classes_++);
   bool first[256] = {};
   int distinct = 0;
   for (const auto& l : literals)
@@ -126,69 +56,374 @@ AhoCorasick::AhoCorasick(const std::vector<std::string>& literals) {
   first_count_ = distinct <= 3 ? distinct : 0;
 }
 
-size_t AhoCorasick::heap_bytes() const {
-  return trans_.size() * 4 + depth_.size() * 13;
+void AhoCorasick::make_alphabet_units(const LiteralSet& set) {
+  const auto units = set.units();
+  RX_CHECK(units.size() + 2 < UINT16_MAX, "too many units for a literal automaton");
+  classes_ = static_cast<uint32_t>(units.size()) + 1;
+  decode_ = !set.single_bytes();
+  for (uint32_t u = 0; u < units.size(); ++u) {
+    for (const std::string& e : units[u]) {
+      const auto lead = static_cast<uint8_t>(e[0]);
+      if (e.size() == 1 && !(decode_ && lead >= 0x80)) {
+        byte_class_[lead] = static_cast<uint16_t>(u + 1);
+        continue;
+      }
+      auto d = decode_utf8(e);
+      RX_CHECK(decode_ && d && d->len == e.size(), "a unit encoding is not one character");
+      cp_class_.emplace_back(d->cp, u + 1);
+    }
+  }
+  std::sort(cp_class_.begin(), cp_class_.end());
+  if (decode_) {
+    for (const auto& [cp, c] : cp_class_) {
+      char buf[4];
+      encode_utf8(cp, buf);
+      byte_class_[static_cast<uint8_t>(buf[0])] = static_cast<uint16_t>(classes_);
+    }
+  }
+  bool first[256] = {};
+  int distinct = 0;
+  for (const auto& l : set.literals()) {
+    if (l.empty()) continue;
+    for (const std::string& e : units[l[0]])
+      if (!first[static_cast<uint8_t>(e[0])]) {
+        first[static_cast<uint8_t>(e[0])] = true;
+        if (distinct < 3) first_bytes_[distinct] = static_cast<uint8_t>(e[0]);
+        ++distinct;
+      }
+  }
+  first_count_ = distinct <= 3 ? distinct : 0;
 }
 
-std::optional<LiteralMatch> AhoCorasick::find_anchored(const uint8_t* hay, size_t at, size_t to) const {
+AhoCorasick::AhoCorasick(const std::vector<std::string>& literals, const Bounds& bounds, uint32_t dense_rows) {
+  make_alphabet_plain(literals);
+  Source src;
+  src.plain = &literals;
+  src.byte_class = byte_class_;
+  build(src, bounds, dense_rows);
+}
+
+AhoCorasick::AhoCorasick(const LiteralSet& set, const Bounds& bounds, uint32_t dense_rows) {
+  RX_CHECK(bounds.fits(set), "literal units that the start bound tells apart");
+  make_alphabet_units(set);
+  Source src;
+  src.set = &set;
+  build(src, bounds, dense_rows);
+}
+
+void AhoCorasick::build(const Source& src, const Bounds& bounds, uint32_t dense_rows) {
+  bounds_ = bounds;
+  const uint32_t decode_column = decode_ ? classes_ : 0;
+  // The trie, numbered as built: children in sibling lists, the root's in an array.
+  std::vector<uint32_t> first_child{kNone}, next_sibling{kNone}, own{kNone}, lit_of{kNone};
+  std::vector<uint16_t> label{0};
+  std::vector<uint32_t> root_child(classes_, kNone);
+  std::vector<std::pair<uint32_t, uint32_t>> dups;
+  for (uint32_t i = 0; i < src.count(); ++i) {
+    const size_t len = src.length(i);
+    if (len == 0) {
+      RX_CHECK(bounds_.empty(), "bounded literal set with an empty literal");
+      if (!empty_index_) empty_index_ = i;
+      empty_all_.push_back(i);
+      continue;
+    }
+    uint32_t node = 0;
+    for (size_t k = 0; k < len; ++k) {
+      const uint32_t c = src.cls(i, k);
+      uint32_t next = kNone;
+      if (node == 0) {
+        next = root_child[c];
+      } else {
+        for (uint32_t x = first_child[node]; x != kNone; x = next_sibling[x])
+          if (label[x] == c) {
+            next = x;
+            break;
+          }
+      }
+      if (next == kNone) {
+        next = static_cast<uint32_t>(label.size());
+        RX_CHECK(next < (1u << 30), "literal automaton too large");
+        label.push_back(static_cast<uint16_t>(c));
+        first_child.push_back(kNone);
+        own.push_back(kNone);
+        lit_of.push_back(i);
+        next_sibling.push_back(node == 0 ? kNone : first_child[node]);
+        if (node == 0) root_child[c] = next;
+        else first_child[node] = next;
+      }
+      node = next;
+    }
+    if (own[node] == kNone) own[node] = i;
+    else dups.emplace_back(node, i);
+  }
+  const uint32_t n = static_cast<uint32_t>(label.size());
+
+  // Breadth-first numbering: each state's children become one run of numbers, in class order.
+  std::vector<uint32_t> trie_of(n), bfs_of(n);
+  child_begin_.assign(n + 1, 0);
+  label_.assign(n, 0);
+  depth_.assign(n, 0);
+  own_.assign(n, kNone);
+  std::vector<uint32_t> lit(n, kNone);
+  std::vector<std::pair<uint16_t, uint32_t>> kids;
+  uint32_t tail = 1;
+  for (uint32_t u = 0; u < n; ++u) {
+    const uint32_t ut = trie_of[u];
+    child_begin_[u] = tail;
+    kids.clear();
+    if (ut == 0) {
+      for (uint32_t c = 0; c < classes_; ++c)
+        if (root_child[c] != kNone) kids.emplace_back(static_cast<uint16_t>(c), root_child[c]);
+    } else {
+      for (uint32_t x = first_child[ut]; x != kNone; x = next_sibling[x]) kids.emplace_back(label[x], x);
+      std::sort(kids.begin(), kids.end());
+    }
+    for (auto [c, vt] : kids) {
+      trie_of[tail] = vt;
+      bfs_of[vt] = tail;
+      label_[tail] = c;
+      depth_[tail] = depth_[u] + 1;
+      own_[tail] = own[vt];
+      lit[tail] = lit_of[vt];
+      ++tail;
+    }
+  }
+  child_begin_[n] = n;
+  for (auto& [st, i] : dups) duplicates_.emplace_back(bfs_of[st], i);
+  std::sort(duplicates_.begin(), duplicates_.end());
+  {
+    // The trie's own numbering is no longer needed.
+    std::vector<uint32_t>().swap(first_child);
+    std::vector<uint32_t>().swap(next_sibling);
+    std::vector<uint32_t>().swap(own);
+    std::vector<uint32_t>().swap(lit_of);
+    std::vector<uint16_t>().swap(label);
+    std::vector<uint32_t>().swap(trie_of);
+    std::vector<uint32_t>().swap(bfs_of);
+  }
+
+  // Failure links: the longest proper suffix of a state's text that is also a state.
+  fail_.assign(n, 0);
+  for (uint32_t u = 0; u < n; ++u) {
+    for (uint32_t v = child_begin_[u]; v < child_begin_[u + 1]; ++v) {
+      if (u == 0) continue;
+      const uint32_t c = label_[v];
+      uint32_t x = fail_[u];
+      while (true) {
+        const uint32_t y = child(x, c);
+        if (y != kNone) {
+          fail_[v] = y;
+          break;
+        }
+        if (x == 0) break;
+        x = fail_[x];
+      }
+    }
+  }
+
+  // Whether the start bound holds where the suffix state f begins inside the text of v:
+  // the characters around that place all lie in v's text, the first depth_[v] units of
+  // the literal that made v.
+  std::string window;
+  auto holds_inside = [&](uint32_t v, uint32_t f) {
+    if (!bounds_.start) return true;
+    const size_t o = depth_[v] - depth_[f];
+    window.clear();
+    for (size_t k = o >= 4 ? o - 4 : 0; k < o; ++k) window.append(src.rep(lit[v], k));
+    const size_t at = window.size();
+    for (size_t k = o; k < depth_[v] && k < o + 4; ++k) window.append(src.rep(lit[v], k));
+    return look_matches(*bounds_.start, window, at, bounds_.line_terminator);
+  };
+  chain_.assign(n, kNone);
+  for (uint32_t v = 1; v < n; ++v) {
+    const uint32_t f = fail_[v];
+    if (f == 0) continue;
+    chain_[v] = own_[f] != kNone && holds_inside(v, f) ? f : chain_[f];
+  }
+  std::vector<uint32_t>().swap(lit);
+  min_sub_.assign(n, kNone);
+  for (uint32_t u = n; u-- > 0;)
+    for (uint32_t v = child_begin_[u]; v < child_begin_[u + 1]; ++v)
+      min_sub_[u] = std::min({min_sub_[u], own_[v], min_sub_[v]});
+
+  // Dense rows for a prefix of the breadth-first order: every state of a small automaton,
+  // else those nearest the root. A row resolves failures, so it is one load per byte.
+  const uint32_t width = classes_ + (decode_ ? 1 : 0);
+  shift_ = 2;
+  while ((1u << shift_) < width) ++shift_;
+  const size_t row_bytes = sizeof(uint32_t) << shift_;
+  const size_t all = size_t{n} * row_bytes;
+  size_t rows = (all <= kDenseAll ? kDenseAll : kDenseNear) / row_bytes;
+  if (dense_rows != 0) rows = dense_rows;
+  dense_count_ = static_cast<uint32_t>(std::clamp<size_t>(rows, 1, n));
+  dense_.assign(size_t{dense_count_} << shift_, 0);
+  for (uint32_t u = 0; u < dense_count_; ++u) {
+    uint32_t* row = dense_.data() + (size_t{u} << shift_);
+    const uint32_t* fail_row = dense_.data() + (size_t{fail_[u]} << shift_);
+    if (u != 0) std::copy(fail_row, fail_row + classes_, row);
+    for (uint32_t v = child_begin_[u]; v < child_begin_[u + 1]; ++v) row[label_[v]] = tagged(v);
+    if (decode_) row[decode_column] = kDecodeMark;
+  }
+}
+
+uint32_t AhoCorasick::tagged(uint32_t id) const {
+  const uint32_t out = own_[id] != kNone || chain_[id] != kNone ? 1 : 0;
+  return id < dense_count_ ? (id << shift_) | out : (id << 2) | 2 | out;
+}
+
+uint32_t AhoCorasick::child(uint32_t id, uint32_t cls) const {
+  const uint16_t* lo = label_.data() + child_begin_[id];
+  const uint16_t* hi = label_.data() + child_begin_[id + 1];
+  if (hi - lo <= 8) {
+    for (const uint16_t* p = lo; p < hi; ++p)
+      if (*p == cls) return static_cast<uint32_t>(p - label_.data());
+    return kNone;
+  }
+  const uint16_t* p = std::lower_bound(lo, hi, static_cast<uint16_t>(cls));
+  return p != hi && *p == cls ? static_cast<uint32_t>(p - label_.data()) : kNone;
+}
+
+uint32_t AhoCorasick::step(uint32_t id, uint32_t cls) const {
+  while (id >= dense_count_) {
+    const uint32_t y = child(id, cls);
+    if (y != kNone) return tagged(y);
+    id = fail_[id];
+  }
+  return dense_[(size_t{id} << shift_) + cls];
+}
+
+uint32_t AhoCorasick::decode_class(const uint8_t* hay, size_t pos, size_t to, size_t& len) const {
+  uint32_t cp;
+  len = 1;
+  if (!decode_utf8_at(hay + pos, to - pos, cp)) return 0;
+  len = static_cast<size_t>(utf8_len(cp));
+  auto it = std::lower_bound(cp_class_.begin(), cp_class_.end(), std::make_pair(static_cast<char32_t>(cp), 0u));
+  return it != cp_class_.end() && it->first == cp ? it->second : 0;
+}
+
+size_t AhoCorasick::start_of(const uint8_t* hay, size_t end, uint32_t units, size_t multi_end) const {
+  // Since the last character of several bytes every class read was one byte.
+  if (!decode_ || end - units >= multi_end) return end - units;
+  size_t q = end;
+  for (uint32_t k = 0; k < units; ++k) {
+    --q;
+    while ((hay[q] & 0xC0) == 0x80) --q;
+  }
+  return q;
+}
+
+std::optional<LiteralMatch> AhoCorasick::occurrence(std::string_view hay, uint32_t id, size_t end,
+                                                    size_t multi_end) const {
+  if (!bounds_.end_ok(hay, end)) return std::nullopt;
+  const auto* h = reinterpret_cast<const uint8_t*>(hay.data());
+  if (own_[id] != kNone) {
+    const size_t s = start_of(h, end, depth_[id], multi_end);
+    if (bounds_.start_ok(hay, s)) return LiteralMatch{s, end, own_[id]};
+  }
+  const uint32_t c = chain_[id];
+  if (c == kNone) return std::nullopt;
+  return LiteralMatch{start_of(h, end, depth_[c], multi_end), end, own_[c]};
+}
+
+size_t AhoCorasick::heap_bytes() const {
+  return (child_begin_.capacity() + fail_.capacity() + depth_.capacity() + own_.capacity() + chain_.capacity() +
+          min_sub_.capacity() + dense_.capacity()) * sizeof(uint32_t) +
+         label_.capacity() * sizeof(uint16_t) + duplicates_.capacity() * sizeof(duplicates_[0]) +
+         cp_class_.capacity() * sizeof(cp_class_[0]);
+}
+
+std::optional<LiteralMatch> AhoCorasick::find_anchored(std::string_view hay, size_t at, size_t to) const {
+  if (to > hay.size()) to = hay.size();
+  if (at > to || !bounds_.start_ok(hay, at)) return std::nullopt;
   std::optional<LiteralMatch> best;
   if (empty_index_) best = LiteralMatch{at, at, *empty_index_};
-  uint32_t s = 0;  // state number
-  for (size_t p = at; p < to; ++p) {
-    uint32_t t = trans_[(size_t{s} << shift_) + class_of_[hay[p]]] >> shift_;
-    if (depth_[t] != depth_[s] + 1) break;
-    s = t;
-    if (out_len_[s] == depth_[s] && (!best || out_idx_[s] < best->index))
-      best = LiteralMatch{at, p + 1, out_idx_[s]};
+  if (depth_.size() <= 1) return best;
+  const auto* h = reinterpret_cast<const uint8_t*>(hay.data());
+  uint32_t id = 0;
+  for (size_t pos = at; pos < to;) {
+    size_t len = 1;
+    uint32_t c = byte_class_[h[pos]];
+    if (decode_ && c == classes_) c = decode_class(h, pos, to, len);
+    if (c == 0) break;
+    const uint32_t y = child(id, c);
+    if (y == kNone) break;
+    id = y;
+    pos += len;
+    if (own_[id] != kNone && (!best || own_[id] < best->index) && bounds_.end_ok(hay, pos))
+      best = LiteralMatch{at, pos, own_[id]};
+    if (best && min_sub_[id] > best->index) break;
   }
   return best;
 }
 
-std::optional<LiteralMatch> AhoCorasick::find(const uint8_t* hay, size_t from, size_t to) const {
+std::optional<LiteralMatch> AhoCorasick::find(std::string_view hay, size_t from, size_t to) const {
+  if (to > hay.size()) to = hay.size();
   if (from > to) return std::nullopt;
   if (empty_index_) return find_anchored(hay, from, to);
-  const uint32_t* trans = trans_.data();
-  const uint8_t* cls = class_of_;
-  const uint32_t shift = shift_;
-  uint32_t s = 0;  // tagged row offset
+  if (depth_.size() <= 1) return std::nullopt;
+  const auto* h = reinterpret_cast<const uint8_t*>(hay.data());
+  const uint32_t* dense = dense_.data();
+  const uint16_t* cls = byte_class_;
+  const uint32_t decode_column = decode_ ? classes_ : UINT32_MAX;
+  uint32_t t = 0;  // tagged state: the root
   size_t pos = from;
+  size_t multi_end = 0;
+  std::optional<LiteralMatch> best;
   while (true) {
-    if (s == 0 && first_count_ != 0) {
-      size_t n = to - pos, r;
-      if (first_count_ == 1) r = find_byte(hay + pos, n, first_bytes_[0]);
-      else if (first_count_ == 2) r = find_byte2(hay + pos, n, first_bytes_[0], first_bytes_[1]);
-      else r = find_byte3(hay + pos, n, first_bytes_[0], first_bytes_[1], first_bytes_[2]);
-      pos += r;
-    }
-    if (first_count_ != 0) {
-      while (pos < to) {
-        s = trans[s + cls[hay[pos++]]];
-        if ((s & 1) || s == 0) break;
+    if (!best && !(t & 3)) {
+      if (t == 0 && first_count_ != 0) {
+        size_t n = to - pos, r;
+        if (first_count_ == 1) r = find_byte(h + pos, n, first_bytes_[0]);
+        else if (first_count_ == 2) r = find_byte2(h + pos, n, first_bytes_[0], first_bytes_[1]);
+        else r = find_byte3(h + pos, n, first_bytes_[0], first_bytes_[1], first_bytes_[2]);
+        pos += r;
       }
-    } else {
-      while (pos < to) {
-        s = trans[s + cls[hay[pos++]]];
-        if (s & 1) break;
+      // Within dense states with nothing to report, one load per byte.
+      if (first_count_ != 0) {
+        while (pos < to) {
+          const uint32_t next = dense[t + cls[h[pos]]];
+          if ((next & 3) || next == 0) break;
+          t = next;
+          ++pos;
+        }
+      } else {
+        while (pos < to) {
+          const uint32_t next = dense[t + cls[h[pos]]];
+          if (next & 3) break;
+          t = next;
+          ++pos;
+        }
+      }
+      if (pos >= to) return best;
+      const uint32_t next = dense[t + cls[h[pos]]];
+      if (next == 0) {
+        // Back at the root: skip to the next possible first byte.
+        t = 0;
+        ++pos;
+        continue;
       }
     }
-    if (s & 1) break;
-    if (pos >= to) return std::nullopt;
-  }
-  // An output: settle which occurrence starting at or before it wins.
-  uint32_t st = s >> shift;
-  LiteralMatch best{pos - out_len_[st], pos, out_idx_[st]};
-  s &= ~1u;
-  while (pos < to) {
-    s = trans[s + cls[hay[pos++]]];
-    st = s >> shift;
-    s &= ~1u;
-    if (pos - depth_[st] > best.start) break;
-    if (out_len_[st]) {
-      size_t ms = pos - out_len_[st];
-      if (ms < best.start || (ms == best.start && out_idx_[st] < best.index)) best = {ms, pos, out_idx_[st]};
+    if (pos >= to) return best;
+    size_t len = 1;
+    uint32_t c = cls[h[pos]];
+    if (c == decode_column) {
+      c = decode_class(h, pos, to, len);
+      if (c != 0 && len > 1) multi_end = pos + len;
+    }
+    t = step(untag(t), c);
+    pos += len;
+    const uint32_t id = untag(t);
+    if (t & 1) {
+      auto m = occurrence(hay, id, pos, multi_end);
+      if (m && (!best || m->start < best->start || (m->start == best->start && m->index < best->index))) best = m;
+    }
+    if (best) {
+      // Done once no occurrence still possible can start earlier, or as early with an
+      // earlier literal.
+      const size_t live = start_of(h, pos, depth_[id], multi_end);
+      if (live > best->start || (live == best->start && min_sub_[id] > best->index)) return best;
     }
   }
-  return best;
 }
 
 }  // namespace rx::prefilter

@@ -1,22 +1,34 @@
-// Picks the method from the shape of the literal set.
+// Picks the method from the shape of the literal set; bounds are checked at each candidate.
 #include "rx/prefilter/literal_searcher.h"
 
 #include <algorithm>
 
+#include "rx/check.h"
 #include "rx/prefilter/byte_search.h"
 
 namespace rx::prefilter {
 
-LiteralSearcher::LiteralSearcher(const std::vector<std::string>& literals, const ByteRanks& ranks)
-    : literals_(literals) {
+void LiteralSearcher::use_bytes(const std::vector<std::pair<uint8_t, uint32_t>>& bytes) {
+  kind_ = Kind::Bytes;
+  byte_count_ = static_cast<int>(bytes.size());
+  for (size_t k = 0; k < bytes.size(); ++k) {
+    bytes_[k] = bytes[k].first;
+    byte_index_[bytes[k].first] = bytes[k].second;
+  }
+}
+
+LiteralSearcher::LiteralSearcher(const std::vector<std::string>& literals, const ByteRanks& ranks,
+                                 const Bounds& bounds)
+    : count_(literals.size()), bounds_(bounds) {
   if (literals.empty()) {
     kind_ = Kind::Never;
     return;
   }
   min_len_ = SIZE_MAX;
   for (const auto& l : literals) min_len_ = std::min(min_len_, l.size());
+  RX_CHECK(min_len_ > 0 || bounds.empty(), "bounded literal set with an empty literal");
   // The automaton serves overlapping searches whatever the leftmost search uses.
-  ac_ = AhoCorasick(literals);
+  ac_ = AhoCorasick(literals, bounds);
   if (literals[0].empty()) {
     kind_ = Kind::Empty;
     return;
@@ -31,19 +43,13 @@ LiteralSearcher::LiteralSearcher(const std::vector<std::string>& literals, const
     return;
   }
   if (min_len_ == 1 && std::all_of(literals.begin(), literals.end(), [](auto& l) { return l.size() == 1; })) {
-    bool seen[256] = {};
-    int distinct = 0;
+    std::vector<std::pair<uint8_t, uint32_t>> bytes;
     for (uint32_t i = 0; i < literals.size(); ++i) {
-      uint8_t b = static_cast<uint8_t>(literals[i][0]);
-      if (seen[b]) continue;
-      seen[b] = true;
-      byte_index_[b] = i;
-      if (distinct < 3) bytes_[distinct] = b;
-      ++distinct;
+      const auto b = static_cast<uint8_t>(literals[i][0]);
+      if (std::none_of(bytes.begin(), bytes.end(), [&](auto& x) { return x.first == b; })) bytes.emplace_back(b, i);
     }
-    if (distinct <= 3) {
-      kind_ = Kind::Bytes;
-      byte_count_ = distinct;
+    if (bytes.size() <= 3) {
+      use_bytes(bytes);
       return;
     }
   }
@@ -57,40 +63,105 @@ LiteralSearcher::LiteralSearcher(const std::vector<std::string>& literals, const
   }
 }
 
-size_t LiteralSearcher::heap_bytes() const {
-  size_t n = ac_.heap_bytes();
-  for (const auto& l : literals_) n += l.size() + sizeof(std::string);
-  return n;
+bool LiteralSearcher::bytes_fit(const LiteralSet& set, std::vector<std::pair<uint8_t, uint32_t>>& bytes) const {
+  for (uint32_t i = 0; i < set.size(); ++i) {
+    const auto& lit = set.literals()[i];
+    if (lit.size() != 1) return false;
+    for (const std::string& e : set.units()[lit[0]]) {
+      if (e.size() != 1) return false;
+      const auto b = static_cast<uint8_t>(e[0]);
+      if (std::none_of(bytes.begin(), bytes.end(), [&](auto& x) { return x.first == b; })) bytes.emplace_back(b, i);
+    }
+  }
+  return bytes.size() <= 3;
 }
+
+LiteralSearcher::LiteralSearcher(const LiteralSet& set, const Bounds& bounds, const ByteRanks& /*ranks*/)
+    : count_(set.size()), units_(true), bounds_(bounds) {
+  if (set.size() == 0) {
+    kind_ = Kind::Never;
+    return;
+  }
+  min_len_ = SIZE_MAX;
+  for (const auto& lit : set.literals()) {
+    size_t n = 0;
+    for (uint32_t u : lit) {
+      size_t m = SIZE_MAX;
+      for (const auto& e : set.units()[u]) m = std::min(m, e.size());
+      n += m;
+    }
+    min_len_ = std::min(min_len_, n);
+  }
+  ac_ = AhoCorasick(set, bounds);
+  if (set.literals()[0].empty()) {
+    RX_CHECK(bounds.empty(), "bounded literal set with an empty literal");
+    kind_ = Kind::Empty;
+    return;
+  }
+  std::vector<std::pair<uint8_t, uint32_t>> bytes;
+  if (bytes_fit(set, bytes)) {
+    use_bytes(bytes);
+    return;
+  }
+  kind_ = Kind::AhoCorasick;
+  if (Teddy::usable(set)) {
+    kind_ = Kind::Teddy;
+    teddy_ = Teddy(set);
+  }
+}
+
+size_t LiteralSearcher::heap_bytes() const { return ac_.heap_bytes() + substring_.needle().size(); }
 
 std::optional<LiteralMatch> LiteralSearcher::find(std::string_view hay, size_t from, size_t to) const {
   if (to > hay.size()) to = hay.size();
   if (from > to) return std::nullopt;
   const auto* h = reinterpret_cast<const uint8_t*>(hay.data());
+  auto end_ok = [&](size_t e) { return bounds_.end_ok(hay, e); };
   switch (kind_) {
     case Kind::Never:
       return std::nullopt;
     case Kind::Empty:
       return LiteralMatch{from, from, 0};
-    case Kind::Bytes: {
-      size_t n = to - from, r;
-      if (byte_count_ == 1) r = find_byte(h + from, n, bytes_[0]);
-      else if (byte_count_ == 2) r = find_byte2(h + from, n, bytes_[0], bytes_[1]);
-      else r = find_byte3(h + from, n, bytes_[0], bytes_[1], bytes_[2]);
-      if (r == n) return std::nullopt;
-      return LiteralMatch{from + r, from + r + 1, byte_index_[h[from + r]]};
+    case Kind::Bytes:
+      // A candidate the bounds refuse leaves the next search one byte on: linear.
+      for (size_t at = from; at < to; ++at) {
+        size_t n = to - at, r;
+        if (byte_count_ == 1) r = find_byte(h + at, n, bytes_[0]);
+        else if (byte_count_ == 2) r = find_byte2(h + at, n, bytes_[0], bytes_[1]);
+        else r = find_byte3(h + at, n, bytes_[0], bytes_[1], bytes_[2]);
+        if (r == n) return std::nullopt;
+        at += r;
+        if (bounds_.start_ok(hay, at) && end_ok(at + 1)) return LiteralMatch{at, at + 1, byte_index_[h[at]]};
+      }
+      return std::nullopt;
+    case Kind::Substring:
+      for (size_t at = from; at <= to; ++at) {
+        const size_t r = substring_.find(hay, at, to);
+        if (r == std::string_view::npos) return std::nullopt;
+        const size_t e = r + substring_.needle().size();
+        if (bounds_.start_ok(hay, r) && end_ok(e)) return LiteralMatch{r, e, 0};
+        at = r;
+      }
+      return std::nullopt;
+    case Kind::PairSet: {
+      size_t tail = from;
+      auto m = pair_.find(h, from, to, tail, [&](size_t at) -> std::optional<LiteralMatch> {
+        if (!bounds_.start_ok(hay, at)) return std::nullopt;
+        return pair_.verify(h, at, to, end_ok);
+      });
+      return m ? m : ac_.find(hay, tail, to);
     }
-    case Kind::Substring: {
-      size_t r = substring_.find(hay, from, to);
-      if (r == std::string_view::npos) return std::nullopt;
-      return LiteralMatch{r, r + substring_.needle().size(), 0};
+    case Kind::Teddy: {
+      size_t tail = from;
+      auto m = teddy_.find(h, from, to, tail, [&](size_t at, uint32_t buckets) -> std::optional<LiteralMatch> {
+        if (units_) return ac_.find_anchored(hay, at, to);
+        if (!bounds_.start_ok(hay, at)) return std::nullopt;
+        return teddy_.verify(h, at, to, buckets, end_ok);
+      });
+      return m ? m : ac_.find(hay, tail, to);
     }
-    case Kind::PairSet:
-      return pair_.find(h, from, to, ac_);
-    case Kind::Teddy:
-      return teddy_.find(h, from, to, ac_);
     case Kind::AhoCorasick:
-      return ac_.find(h, from, to);
+      return ac_.find(hay, from, to);
   }
   return std::nullopt;
 }
@@ -106,18 +177,21 @@ std::optional<LiteralMatch> LiteralSearcher::find_anchored(std::string_view hay,
       return LiteralMatch{at, at, 0};
     case Kind::Bytes:
       if (at < to && (h[at] == bytes_[0] || (byte_count_ > 1 && h[at] == bytes_[1]) ||
-                      (byte_count_ > 2 && h[at] == bytes_[2])))
+                      (byte_count_ > 2 && h[at] == bytes_[2])) &&
+          bounds_.start_ok(hay, at) && bounds_.end_ok(hay, at + 1))
         return LiteralMatch{at, at + 1, byte_index_[h[at]]};
       return std::nullopt;
     case Kind::Substring: {
       auto nd = substring_.needle();
-      if (to - at >= nd.size() && hay.substr(at, nd.size()) == nd) return LiteralMatch{at, at + nd.size(), 0};
+      if (to - at >= nd.size() && hay.substr(at, nd.size()) == nd && bounds_.start_ok(hay, at) &&
+          bounds_.end_ok(hay, at + nd.size()))
+        return LiteralMatch{at, at + nd.size(), 0};
       return std::nullopt;
     }
     case Kind::PairSet:
     case Kind::Teddy:
     case Kind::AhoCorasick:
-      return ac_.find_anchored(h, at, to);
+      return ac_.find_anchored(hay, at, to);
   }
   return std::nullopt;
 }

@@ -8,10 +8,14 @@
 #include <tuple>
 
 #include "rx/byte_ranks.h"
+#include "rx/nfa_look.h"
 #include "rx/prefilter/byte_search.h"
 #include "rx/prefilter/byte_set.h"
 
 namespace rx::prefilter {
+
+void PrintTo(const LiteralMatch& m, std::ostream* os) { *os << "[" << m.start << "," << m.end << ")#" << m.index; }
+
 namespace {
 
 std::optional<LiteralMatch> reference(const std::vector<std::string>& lits, std::string_view hay, size_t from,
@@ -21,6 +25,142 @@ std::optional<LiteralMatch> reference(const std::vector<std::string>& lits, std:
       if (lits[i].size() <= to - s && hay.substr(s, lits[i].size()) == lits[i])
         return LiteralMatch{s, s + lits[i].size(), i};
   return std::nullopt;
+}
+
+// Where literal `lit` of units ends when it occurs at `at`: the encodings of one unit are
+// distinct characters (or bytes), so at most one way of writing it fits.
+std::optional<size_t> unit_end(const LiteralSet& set, const std::vector<uint32_t>& lit, std::string_view hay, size_t at,
+                               size_t to) {
+  for (uint32_t u : lit) {
+    bool fit = false;
+    for (const std::string& e : set.units()[u])
+      if (e.size() <= to - at && hay.substr(at, e.size()) == e) {
+        at += e.size();
+        fit = true;
+        break;
+      }
+    if (!fit) return std::nullopt;
+  }
+  return at;
+}
+
+std::optional<LiteralMatch> unit_reference(const LiteralSet& set, const Bounds& bounds, std::string_view hay,
+                                           size_t from, size_t to) {
+  for (size_t s = from; s <= to; ++s) {
+    if (!bounds.start_ok(hay, s)) continue;
+    for (uint32_t i = 0; i < set.size(); ++i)
+      if (auto e = unit_end(set, set.literals()[i], hay, s, to); e && bounds.end_ok(hay, *e))
+        return LiteralMatch{s, *e, i};
+  }
+  return std::nullopt;
+}
+
+// Units with the cases of letters, some written in several bytes (the Kelvin sign for k,
+// the long s for s), among plain bytes; haystacks of the same pieces, cut ones included.
+struct RandomUnits {
+  std::mt19937 rng;
+  static constexpr const char* kPieces[] = {"a", "b", "k", "K", "\xE2\x84\xAA", "s", "S", "\xC5\xBF",
+                                            "\xC3\xA9", "\xC3\x89", " ", "\n", "\r", "_", "\xE2\x84",
+                                            "\xff", "x", "X", "\xC3"};
+  const std::vector<Unit> units = {{"a"}, {"b"}, {" "}, {"_"}, {"\n"},
+                                   {"k", "K", "\xE2\x84\xAA"}, {"s", "S", "\xC5\xBF"},
+                                   {"\xC3\xA9", "\xC3\x89"}, {"x", "X"}};
+
+  explicit RandomUnits(uint32_t seed) : rng(seed) {}
+  // Single-byte units only when `bytes`.
+  LiteralSet set(size_t count, size_t max_len, bool bytes, bool allow_empty) {
+    LiteralSet out;
+    for (size_t i = 0; i < count; ++i) {
+      std::vector<uint32_t> lit;
+      for (size_t n = (allow_empty ? 0 : 1) + rng() % max_len; n > 0; --n) {
+        const Unit& u = units[rng() % (bytes ? 5 : units.size())];
+        lit.push_back(out.unit(u));
+      }
+      out.add_literal(std::move(lit));
+    }
+    return out;
+  }
+  std::string hay(size_t pieces) {
+    std::string h;
+    for (size_t n = rng() % (pieces + 1); n > 0; --n) h += kPieces[rng() % std::size(kPieces)];
+    return h;
+  }
+  Bounds bounds() {
+    static const std::pair<std::optional<Look>, std::optional<Look>> kinds[] = {
+        {std::nullopt, std::nullopt},
+        {Look::WordStartHalfUnicode, Look::WordEndHalfUnicode},
+        {Look::WordStartHalfAscii, Look::WordEndHalfAscii},
+        {Look::StartLF, Look::EndLF},
+        {Look::StartCRLF, Look::EndCRLF},
+        {Look::WordUnicode, Look::WordUnicode},
+        {Look::WordStartUnicode, std::nullopt},
+        {std::nullopt, Look::EndLF},
+    };
+    auto [a, b] = kinds[rng() % std::size(kinds)];
+    return Bounds{a, b, '\n'};
+  }
+};
+
+TEST(LiteralSearcher, UnitsAndBoundsAgainstReference) {
+  RandomUnits r(23);
+  for (int round = 0; round < 3000; ++round) {
+    const bool bytes = round % 4 == 0;
+    // Small sets go to the vector searcher, large ones to the automaton.
+    const size_t count = round % 5 == 0 ? 60 + r.rng() % 40 : 1 + r.rng() % 6;
+    Bounds bounds = r.bounds();
+    LiteralSet set = r.set(count, round % 3 == 0 ? 6 : 3, bytes, bounds.empty());
+    // ASCII word assertions see the Kelvin sign as a non-word byte and k as a word byte.
+    if (!bounds.fits(set)) {
+      ASSERT_EQ(bounds.start, Look::WordStartHalfAscii);
+      continue;
+    }
+    const std::string hay = r.hay(40);
+    LiteralSearcher s(set, bounds, kByteFrequencyRank);
+    // A budget of a few rows makes the other states follow failure links.
+    AhoCorasick sparse(set, bounds, 1 + r.rng() % 3);
+    for (size_t from = 0; from <= hay.size(); ++from) {
+      const size_t to = from + r.rng() % (hay.size() - from + 1);
+      auto want = unit_reference(set, bounds, hay, from, hay.size());
+      ASSERT_EQ(s.find(hay, from, hay.size()), want)
+          << round << " from " << from << " " << ::testing::PrintToString(hay) << " kind " << int(s.kind()) << " bounds "
+          << (bounds.start ? look_name(*bounds.start) : "-") << " " << (bounds.end ? look_name(*bounds.end) : "-");
+      ASSERT_EQ(sparse.find(hay, from, hay.size()), want) << round << " from " << from;
+      ASSERT_EQ(s.find(hay, from, to), unit_reference(set, bounds, hay, from, to)) << round << " to " << to;
+      auto at = unit_reference(set, bounds, hay, from, to);
+      if (at && at->start != from) at.reset();
+      ASSERT_EQ(s.find_anchored(hay, from, to), at) << round << " at " << from;
+    }
+  }
+}
+
+TEST(LiteralSearcher, PlainBoundsAgainstReference) {
+  // Words that are prefixes and suffixes of one another, in text where most occurrences
+  // sit inside longer words: the searcher must go on past a refused candidate.
+  std::mt19937 rng(29);
+  RandomUnits r(31);
+  for (int round = 0; round < 2000; ++round) {
+    std::vector<std::string> lits(round % 4 == 0 ? 70 : 1 + rng() % 5);
+    for (auto& l : lits) {
+      l.resize(1 + rng() % 4);
+      for (auto& ch : l) ch = "ab_ "[rng() % 4];
+    }
+    Bounds bounds = r.bounds();
+    LiteralSet set;
+    for (const auto& l : lits) {
+      std::vector<uint32_t> units;
+      for (char c : l) units.push_back(set.unit({std::string(1, c)}));
+      set.add_literal(std::move(units));
+    }
+    std::string hay(rng() % 60, ' ');
+    for (auto& ch : hay) ch = "ab_ \n\r"[rng() % 6];
+    LiteralSearcher s(lits, kByteFrequencyRank, bounds);
+    AhoCorasick sparse(lits, bounds, 2);
+    for (size_t from = 0; from <= hay.size(); ++from) {
+      auto want = unit_reference(set, bounds, hay, from, hay.size());
+      ASSERT_EQ(s.find(hay, from, hay.size()), want) << round << " from " << from;
+      ASSERT_EQ(sparse.find(hay, from, hay.size()), want) << round << " from " << from;
+    }
+  }
 }
 
 TEST(LiteralSearcher, ChoosesMethodByShape) {
@@ -79,6 +219,10 @@ TEST(LiteralSearcher, SpanEndCutsOccurrences) {
 
 TEST(LiteralSearcher, RandomAgainstReference) {
   std::mt19937 rng(7);
+  // The same, with the automaton's dense rows limited to the states nearest the root.
+  auto sparse_find = [](const std::vector<std::string>& lits, std::string_view hay, size_t from, size_t to) {
+    return AhoCorasick(lits, {}, 1 + static_cast<uint32_t>(hay.size() % 3)).find(hay, from, to);
+  };
   const std::string alphabet = "abcx\n\xff";
   for (int round = 0; round < 3000; ++round) {
     // Small sets go to the vector searcher, large ones to the automaton.
@@ -97,6 +241,7 @@ TEST(LiteralSearcher, RandomAgainstReference) {
     size_t from = hay.empty() ? 0 : rng() % hay.size();
     size_t to = from + (hay.size() - from) / 2 + rng() % (hay.size() - from + 1) / 2;
     ASSERT_EQ(s.find(hay, from, to), reference(lits, hay, from, to)) << round;
+    ASSERT_EQ(sparse_find(lits, hay, from, to), reference(lits, hay, from, to)) << round;
     for (size_t at = from; at <= to; ++at) {
       auto want = reference(lits, hay, at, to);
       if (want && want->start != at) want.reset();

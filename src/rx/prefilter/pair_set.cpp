@@ -110,23 +110,8 @@ __attribute__((target("avx2"))) uint32_t scan(const uint8_t* hay, size_t& at, si
 
 }  // namespace
 
-std::optional<LiteralMatch> PairSet::find(const uint8_t* hay, size_t from, size_t to, const AhoCorasick& tail) const {
-  size_t at = from;
-  const size_t last = to > max_off_ ? to - max_off_ : 0;
-  while (at + 32 <= last) {
-    uint32_t mask = columns_ == 3 ? scan<3>(hay, at, last, off_, set_) : scan<2>(hay, at, last, off_, set_);
-    if (!mask) break;
-    while (mask) {
-      const size_t p = at + static_cast<size_t>(__builtin_ctz(mask));
-      mask &= mask - 1;
-      for (uint32_t i = 0; i < literals_.size(); ++i) {
-        const std::string& l = literals_[i];
-        if (l.size() <= to - p && std::memcmp(hay + p, l.data(), l.size()) == 0) return LiteralMatch{p, p + l.size(), i};
-      }
-    }
-    at += 32;
-  }
-  return tail.find(hay, at, to);
+uint32_t PairSet::scan(const uint8_t* hay, size_t& at, size_t last) const {
+  return columns_ == 3 ? rx::prefilter::scan<3>(hay, at, last, off_, set_) : rx::prefilter::scan<2>(hay, at, last, off_, set_);
 }
 
 }  // namespace rx::prefilter

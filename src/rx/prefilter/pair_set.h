@@ -6,6 +6,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <optional>
 #include <string>
 #include <vector>
@@ -26,9 +27,41 @@ class PairSet {
   // None when no two (or three) offsets with small and rare enough byte sets exist.
   static std::optional<PairSet> build(const std::vector<std::string>& literals, const std::array<uint8_t, 256>& ranks);
 
-  std::optional<LiteralMatch> find(const uint8_t* hay, size_t from, size_t to, const AhoCorasick& tail) const;
+  // Calls verify(at) at every candidate start in [from, to) in order, until it returns a
+  // match. Spans too short for a vector are left to the caller from `tail`.
+  template <class Verify>
+  std::optional<LiteralMatch> find(const uint8_t* hay, size_t from, size_t to, size_t& tail, Verify&& verify) const {
+    size_t at = from;
+    const size_t last = to > max_off_ ? to - max_off_ : 0;
+    while (at + 32 <= last) {
+      uint32_t mask = scan(hay, at, last);
+      if (!mask) break;
+      while (mask) {
+        const size_t p = at + static_cast<size_t>(__builtin_ctz(mask));
+        mask &= mask - 1;
+        if (auto m = verify(p)) return m;
+      }
+      at += 32;
+    }
+    tail = at;
+    return std::nullopt;
+  }
+
+  // The earliest literal that occurs at `at` and whose end `accept` takes.
+  template <class Accept>
+  std::optional<LiteralMatch> verify(const uint8_t* hay, size_t at, size_t to, Accept&& accept) const {
+    for (uint32_t i = 0; i < literals_.size(); ++i) {
+      const std::string& l = literals_[i];
+      if (l.size() <= to - at && std::memcmp(hay + at, l.data(), l.size()) == 0 && accept(at + l.size()))
+        return LiteralMatch{at, at + l.size(), i};
+    }
+    return std::nullopt;
+  }
 
  private:
+  // Candidate starts in the first block from `at` that has any, as a bit mask.
+  uint32_t scan(const uint8_t* hay, size_t& at, size_t last) const;
+
   std::vector<std::string> literals_;
   size_t columns_ = 2;
   size_t off_[3] = {};

@@ -20,10 +20,7 @@ bool Teddy::usable(const std::vector<std::string>& literals) {
 Teddy::Teddy(const std::vector<std::string>& literals, const std::array<uint8_t, 256>& ranks)
     : literals_(literals) {
   size_t min_len = SIZE_MAX;
-  for (const auto& l : literals) {
-    min_len = std::min(min_len, l.size());
-    max_len_ = std::max(max_len_, l.size());
-  }
+  for (const auto& l : literals) min_len = std::min(min_len, l.size());
   fingerprint_ = std::min<size_t>(min_len, 3);
   // The fingerprint may sit anywhere inside the shortest literal: take the place whose
   // bytes are rarest, so fewer positions need confirming.
@@ -43,36 +40,97 @@ Teddy::Teddy(const std::vector<std::string>& literals, const std::array<uint8_t,
   const size_t per = (order.size() + 7) / 8;
   for (size_t i = 0; i < order.size(); ++i) {
     const uint32_t idx = order[i];
-    const size_t b = i / per;
-    bucket_members_[b].push_back(idx);
-    for (size_t k = 0; k < fingerprint_; ++k) {
-      const uint8_t c = static_cast<uint8_t>(literals[idx][offset_ + k]);
-      lo_[k][c & 0xF] |= static_cast<uint8_t>(1u << b);
-      hi_[k][c >> 4] |= static_cast<uint8_t>(1u << b);
-    }
+    bucket_members_[i / per].push_back(idx);
+    for (size_t k = 0; k < fingerprint_; ++k) add(i / per, k, static_cast<uint8_t>(literals[idx][offset_ + k]));
   }
   for (auto& m : bucket_members_) std::sort(m.begin(), m.end());
-  for (size_t k = 0; k < 3; ++k) {
-    std::memcpy(lo_[k] + 16, lo_[k], 16);
-    std::memcpy(hi_[k] + 16, hi_[k], 16);
-  }
 }
 
-std::optional<LiteralMatch> Teddy::verify(const uint8_t* hay, size_t at, size_t to, uint32_t buckets) const {
-  std::optional<LiteralMatch> best;
-  while (buckets) {
-    const int b = __builtin_ctz(buckets);
-    buckets &= buckets - 1;
-    for (uint32_t idx : bucket_members_[b]) {
-      if (best && idx >= best->index) break;
-      const std::string& l = literals_[idx];
-      if (l.size() <= to - at && std::memcmp(hay + at, l.data(), l.size()) == 0) {
-        best = LiteralMatch{at, at + l.size(), idx};
-        break;
+namespace {
+
+constexpr size_t kMaxLeading = 64;
+
+// The first `n` bytes of every way of writing `lit` (all of it when shorter), distinct;
+// false when there are more than kMaxLeading.
+bool leading_bytes(const LiteralSet& set, const std::vector<uint32_t>& lit, size_t n, std::vector<std::string>& out) {
+  out.assign(1, std::string());
+  for (uint32_t u : lit) {
+    std::vector<std::string> next;
+    bool grew = false;
+    for (const std::string& p : out) {
+      if (p.size() >= n) {
+        next.push_back(p);
+        continue;
       }
+      grew = true;
+      for (const std::string& e : set.units()[u]) next.push_back((p + e).substr(0, n));
     }
+    std::sort(next.begin(), next.end());
+    next.erase(std::unique(next.begin(), next.end()), next.end());
+    if (next.size() > kMaxLeading) return false;
+    out = std::move(next);
+    if (!grew) break;
   }
-  return best;
+  return true;
+}
+
+// Bytes in the shortest way of writing the literals.
+size_t shortest_bytes(const LiteralSet& set) {
+  size_t least = SIZE_MAX;
+  for (const auto& lit : set.literals()) {
+    size_t n = 0;
+    for (uint32_t u : lit) {
+      size_t m = SIZE_MAX;
+      for (const std::string& e : set.units()[u]) m = std::min(m, e.size());
+      n += m;
+    }
+    least = std::min(least, n);
+  }
+  return least;
+}
+
+}  // namespace
+
+bool Teddy::usable(const LiteralSet& set) {
+  if (set.size() < 1 || set.size() > kMaxLiterals || !cpu_has_avx2()) return false;
+  const size_t n = shortest_bytes(set);
+  if (n == 0) return false;
+  std::vector<std::string> lead;
+  for (const auto& lit : set.literals())
+    if (!leading_bytes(set, lit, std::min<size_t>(n, 3), lead)) return false;
+  return true;
+}
+
+Teddy::Teddy(const LiteralSet& set) {
+  fingerprint_ = std::min<size_t>(shortest_bytes(set), 3);
+  // Encodings of a unit may differ in length, so only a literal's start has a known
+  // place: the fingerprint sits there.
+  offset_ = 0;
+  std::vector<std::string> keys(set.size());
+  for (size_t i = 0; i < set.size(); ++i)
+    for (uint32_t u : set.literals()[i]) keys[i] += set.units()[u][0];
+  std::vector<uint32_t> order(set.size());
+  std::iota(order.begin(), order.end(), 0);
+  std::sort(order.begin(), order.end(), [&](uint32_t a, uint32_t b) { return keys[a] < keys[b]; });
+  const size_t per = (order.size() + 7) / 8;
+  std::vector<std::string> lead;
+  for (size_t i = 0; i < order.size(); ++i) {
+    const uint32_t idx = order[i];
+    bucket_members_[i / per].push_back(idx);
+    leading_bytes(set, set.literals()[idx], fingerprint_, lead);
+    for (const std::string& p : lead)
+      for (size_t k = 0; k < fingerprint_; ++k) add(i / per, k, static_cast<uint8_t>(p[k]));
+  }
+  for (auto& m : bucket_members_) std::sort(m.begin(), m.end());
+}
+
+// Each mask holds its 16 entries twice, once per 128-bit lane of the shuffle.
+void Teddy::add(size_t bucket, size_t k, uint8_t c) {
+  const auto bit = static_cast<uint8_t>(1u << bucket);
+  lo_[k][c & 0xF] |= bit;
+  hi_[k][c >> 4] |= bit;
+  lo_[k][16 + (c & 0xF)] |= bit;
+  hi_[k][16 + (c >> 4)] |= bit;
 }
 
 namespace {
@@ -117,25 +175,8 @@ __attribute__((target("avx2"))) bool scan(const uint8_t* hay, size_t& at, size_t
 
 }  // namespace
 
-std::optional<LiteralMatch> Teddy::find(const uint8_t* hay, size_t from, size_t to, const AhoCorasick& tail) const {
-  size_t at = from;
-  // Candidate starts are scanned through their fingerprint, offset_ bytes in; the loads
-  // of a block read offset_ + fingerprint_ - 1 bytes past its last candidate.
-  const size_t reach = offset_ + fingerprint_ - 1;
-  const size_t last = to >= reach ? to - reach : 0;
-  uint32_t nonzero = 0;
-  alignas(32) uint8_t bytes[32];
-  while (at + 32 <= last) {
-    if (!scan(hay + offset_, at, last, lo_, hi_, fingerprint_, nonzero, bytes)) break;
-    while (nonzero) {
-      const int i = __builtin_ctz(nonzero);
-      nonzero &= nonzero - 1;
-      if (auto m = verify(hay, at + static_cast<size_t>(i), to, bytes[i])) return m;
-    }
-    at += 32;
-  }
-  // The tail: the automaton, from a point no match can straddle unseen.
-  return tail.find(hay, at, to);
+bool Teddy::scan(const uint8_t* hay, size_t& at, size_t last, uint32_t& nonzero, uint8_t* mask) const {
+  return rx::prefilter::scan(hay + offset_, at, last, lo_, hi_, fingerprint_, nonzero, mask);
 }
 
 }  // namespace rx::prefilter
