@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Whole-program benchmark: vlk against GNU grep, git grep and ugrep (each when installed) on
-# one large file and on a large tree with .gitignore files, built from files every Debian
-# machine has. Output goes to a pipe, as hyperfine --output=pipe feeds it.
+# one large file (bench/corpus.sh) and on a large tree with .gitignore files, built from files
+# every Debian machine has. Output goes to a pipe, as hyperfine --output=pipe feeds it.
 #
 #   bench/whole_program.sh [vlk binary]      (BENCH_DIR: where the corpus is built,
 #                                              RUNS: runs per command, default 10,
@@ -19,18 +19,9 @@ export LC_ALL=C.UTF-8
 big=$dir/big.txt
 uni=$dir/unicode.txt
 tree=$dir/tree
-sources=(/usr/include /usr/share/perl /usr/share/perl5 /usr/lib/python3 /usr/lib/python3.* /usr/share/doc)
-
-# One file of at least 300 MB: headers, scripts and documentation, repeated.
-if [ ! -s "$big" ]; then
-  tmp=$dir/once.txt
-  find "${sources[@]}" -type f \( -name '*.h' -o -name '*.py' -o -name '*.pm' -o -name '*.pl' \
-    -o -name 'copyright' -o -name '*.txt' -o -name '*.rst' \) -size -2M -print0 2>/dev/null |
-    xargs -0 cat 2>/dev/null | LC_ALL=C tr -d '\000' >"$tmp"
-  : >"$big"
-  while [ "$(stat -c %s "$big")" -lt $((300 * 1024 * 1024)) ]; do cat "$tmp" >>"$big"; done
-  rm -f "$tmp"
-fi
+# shellcheck source=bench/corpus.sh
+. "$root/bench/corpus.sh"
+make_big_file "$big"
 # Non-ASCII text: the same prose with its letters mapped to Cyrillic and Greek.
 if [ ! -s "$uni" ]; then
   head -c $((100 * 1024 * 1024)) "$big" | python3 -c '
