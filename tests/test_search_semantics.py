@@ -92,6 +92,27 @@ class Matching(Check):
         ]
         self.check(cases)
 
+    def test_word_lists(self):
+        # Lists of words that extend and contain one another, under -i with the letters
+        # whose cases differ in length (the Kelvin sign, the long s, the capital sharp s),
+        # and under -w and -x: the leftmost word wins, then the first listed.
+        self.tree.write("words.pat", "foo\nfoobar\nbar\nkelvin\nstra\u00dfe\n")
+        self.tree.write("lines.txt", "foobar baz\n\u212aELVIN\nFoo-Bar\nbarfoo\nSTRA\u1e9eE\n"
+                                     "\u017ftra\u00dfe\nxfoobarx\n")
+        for engine in ([], ["-P"]):
+            with self.subTest(engine=engine):
+                self.check([
+                    (engine + ["-o", "-F", "-f", "words.pat", "lines.txt"],
+                     "foo\nbar\nbar\nfoo\nfoo\nbar\n"),
+                    (engine + ["-o", "-i", "-F", "-f", "words.pat", "lines.txt"],
+                     "foo\nbar\n\u212aELVIN\nFoo\nBar\nbar\nfoo\nSTRA\u1e9eE\n\u017ftra\u00dfe\nfoo\nbar\n"),
+                    (engine + ["-o", "-i", "-w", "-F", "-f", "words.pat", "lines.txt"],
+                     "foobar\n\u212aELVIN\nFoo\nBar\nSTRA\u1e9eE\n\u017ftra\u00dfe\n"),
+                    (engine + ["-n", "-i", "-x", "-F", "-f", "words.pat", "lines.txt"],
+                     "2:\u212aELVIN\n5:STRA\u1e9eE\n6:\u017ftra\u00dfe\n"),
+                    (engine + ["-c", "-w", "-F", "-f", "words.pat", "lines.txt"], "1\n"),
+                ])
+
     def test_unicode_and_invalid_bytes(self):
         # With Unicode on, "." and negated classes match whole characters only, so they
         # never match a stray byte; \xFF is the character U+00FF.

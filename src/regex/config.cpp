@@ -1,6 +1,7 @@
 // Assembly of the built-in matcher's syntax tree from patterns and settings.
 #include "regex/config.h"
 
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -10,6 +11,7 @@
 #include "regex/tree_checks.h"
 #include "rx/parse.h"
 #include "rx/translate.h"
+#include "rx/utf8.h"
 
 namespace quenn_regex {
 
@@ -38,6 +40,47 @@ bool ends_in_comment(const std::string& pattern) {
   popts.nest_limit = 1000;
   return rx::parse(pattern, popts).has_value() &&
          !rx::parse(base::str_cat("(?:", pattern, ")"), popts).has_value();
+}
+
+// Smart case over plain text: every character is a literal of the pattern.
+bool plain_text_is_case_insensitive(std::span<const std::string> patterns) {
+  bool saw_literal = false;
+  for (const std::string& p : patterns) {
+    for (std::size_t i = 0; i < p.size();) {
+      auto d = rx::decode_utf8(std::string_view(p).substr(i));
+      if (!d) return false;
+      saw_literal = true;
+      if (is_uppercase_char(d->cp)) return false;
+      i += d->len;
+    }
+  }
+  return saw_literal;
+}
+
+// The pattern-text path's tree of plain patterns, built directly: under folding, each
+// letter becomes the class of its cases, made once per character and shared.
+rx::Hir plain_text_tree(std::span<const std::string> patterns, bool fold, bool unicode) {
+  std::vector<rx::Hir> alts;
+  alts.reserve(patterns.size());
+  std::unordered_map<char32_t, rx::Hir> folded;
+  std::vector<rx::Hir> pieces;
+  for (const std::string& p : patterns) {
+    if (!fold) {
+      alts.push_back(rx::Hir::literal(p));
+      continue;
+    }
+    pieces.clear();
+    for (std::size_t i = 0; i < p.size();) {
+      auto d = rx::decode_utf8(std::string_view(p).substr(i));
+      auto [it, fresh] = folded.try_emplace(d->cp);
+      if (fresh) it->second = rx::case_folded(d->cp, unicode);
+      pieces.push_back(it->second);
+      i += d->len;
+    }
+    alts.push_back(rx::Hir::concat(std::move(pieces)));
+    pieces = {};
+  }
+  return rx::Hir::alternation(std::move(alts));
 }
 
 rx::Hir literal_tree(std::span<const std::string> patterns) {
@@ -149,13 +192,16 @@ BuiltinRegexConfig builtin_config_from(const BuiltinMatcherSettings& s) {
 AssemblyPath choose_assembly_path(std::span<const std::string> patterns,
                                   const BuiltinRegexConfig& config) {
   if (patterns.empty()) return AssemblyPath::Literal;
-  if (config.case_insensitive || config.smart_case) return AssemblyPath::PatternText;
+  const bool with_case = config.case_insensitive || config.smart_case;
   for (const std::string& p : patterns) {
     if (!config.fixed_strings && holds_meta_character(p)) return AssemblyPath::PatternText;
     if (config.line_terminator && holds_terminator(p, *config.line_terminator))
       return AssemblyPath::PatternText;
+    if (with_case && ((config.forbidden_byte && p.find(static_cast<char>(*config.forbidden_byte)) != std::string::npos) ||
+                      !rx::is_valid_utf8(p)))
+      return AssemblyPath::PatternText;
   }
-  return AssemblyPath::Literal;
+  return with_case ? AssemblyPath::PlainText : AssemblyPath::Literal;
 }
 
 std::string join_patterns(std::span<const std::string> patterns, bool fixed_strings) {
@@ -172,8 +218,12 @@ std::string join_patterns(std::span<const std::string> patterns, bool fixed_stri
 
 std::expected<rx::Hir, BuiltinRegexError> assemble_tree(std::span<const std::string> patterns,
                                                         const BuiltinRegexConfig& config) {
-  if (choose_assembly_path(patterns, config) == AssemblyPath::Literal)
-    return with_boundaries(literal_tree(patterns), config);
+  const AssemblyPath path = choose_assembly_path(patterns, config);
+  if (path == AssemblyPath::Literal) return with_boundaries(literal_tree(patterns), config);
+  if (path == AssemblyPath::PlainText) {
+    const bool fold = config.case_insensitive || plain_text_is_case_insensitive(patterns);
+    return with_boundaries(plain_text_tree(patterns, fold, config.unicode), config);
+  }
   auto tree = pattern_text_tree(patterns, config);
   if (!tree) return tree;
   return with_boundaries(std::move(*tree), config);

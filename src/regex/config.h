@@ -70,12 +70,18 @@ BuiltinRegexConfig builtin_config_from(const BuiltinMatcherSettings& settings);
 enum class AssemblyPath {
   // One literal node per pattern: no parsing, translation or rewriting.
   Literal,
+  // The same plain patterns under -i or smart case: one literal per pattern, its letters
+  // case-folded when matching ignores case. The tree the pattern-text path would give,
+  // without parsing the patterns (which huge word lists make costly).
+  PlainText,
   // The patterns joined as "(?:p1)|(?:p2)|...", parsed and translated.
   PatternText,
 };
 
 // The literal path serves plain words and fixed strings matched case-sensitively that
-// cannot hold the line terminator; no pattern at all always takes it.
+// cannot hold the line terminator; no pattern at all always takes it. The same patterns
+// under a case setting take the plain-text path, unless one holds a byte that only the
+// pattern-text path reports (NUL with binary detection) or is not UTF-8.
 AssemblyPath choose_assembly_path(std::span<const std::string> patterns,
                                   const BuiltinRegexConfig& config);
 

@@ -7,6 +7,7 @@
 #include "regex/smart_case.h"
 #include "regex/test_support.h"
 #include "rx/parse.h"
+#include "rx/translate.h"
 
 namespace quenn_regex {
 namespace {
@@ -96,9 +97,13 @@ TEST(AssemblyPathTest, ChoosesLiteralPathOnlyForPlainCaseSensitiveText) {
       {{"foo", "a~b"}, false, false, false, {}, AssemblyPath::PatternText},
       {{"a&b"}, false, false, false, {}, AssemblyPath::PatternText},
       {{"a.b"}, true, false, false, {}, AssemblyPath::Literal},
-      {{"a.b"}, true, true, false, {}, AssemblyPath::PatternText},
-      {{"foo"}, false, true, false, {}, AssemblyPath::PatternText},
-      {{"foo"}, false, false, true, {}, AssemblyPath::PatternText},
+      {{"a.b"}, true, true, false, {}, AssemblyPath::PlainText},
+      {{"foo"}, false, true, false, {}, AssemblyPath::PlainText},
+      {{"foo"}, false, false, true, {}, AssemblyPath::PlainText},
+      {{"Foo", "ba r"}, false, false, true, {}, AssemblyPath::PlainText},
+      {{"a.b"}, false, true, false, {}, AssemblyPath::PatternText},
+      {{"\xff"}, true, true, false, {}, AssemblyPath::PatternText},
+      {{std::string("a\0b", 3)}, true, true, false, {}, AssemblyPath::PatternText},
       {{"a\nb"}, true, false, false, LineTerminator::of_byte('\n'), AssemblyPath::PatternText},
       {{"a\nb"}, true, false, false, std::nullopt, AssemblyPath::Literal},
       {{"a\rb"}, true, false, false, crlf, AssemblyPath::PatternText},
@@ -107,6 +112,7 @@ TEST(AssemblyPathTest, ChoosesLiteralPathOnlyForPlainCaseSensitiveText) {
   };
   for (const PathCase& c : cases) {
     BuiltinRegexConfig cfg;
+    cfg.forbidden_byte = 0;
     cfg.fixed_strings = c.fixed;
     cfg.case_insensitive = c.icase;
     cfg.smart_case = c.smart;
@@ -157,6 +163,39 @@ TEST(AssemblyPathTest, FixedStringsCaseInsensitiveAreEscapedThenFolded) {
   ASSERT_TRUE(m);
   EXPECT_TRUE(*m->has_match("xA.By"));
   EXPECT_FALSE(*m->has_match("aXb"));
+}
+
+TEST(AssemblyPathTest, PlainTextTreeIsThePatternTextTree) {
+  // Words with letters of one, two and three cases, letters without case, and characters
+  // of several bytes; under -i and smart case, with and without Unicode.
+  const std::vector<std::vector<std::string>> lists = {
+      {"foo", "Kelvin", "strasse", "straße", "ΣΊΣΥΦΟΣ", "x_1", ""},
+      {"a.b", "c|d", "日本", "Ǆemal", "ﬀ"},
+      {"lower", "only", "ſ", "é"},
+  };
+  for (const auto& words : lists) {
+    for (int mode = 0; mode < 4; ++mode) {
+      BuiltinRegexConfig cfg = default_config();
+      cfg.fixed_strings = true;
+      cfg.unicode = mode % 2 == 0;
+      cfg.case_insensitive = mode < 2;
+      cfg.smart_case = mode >= 2;
+      ASSERT_EQ(choose_assembly_path(words, cfg), AssemblyPath::PlainText);
+      auto plain = assemble_tree(words, cfg);
+      ASSERT_TRUE(plain);
+      const std::string text = join_patterns(words, true);
+      auto ast = rx::parse(text);
+      ASSERT_TRUE(ast);
+      rx::TranslateOptions t;
+      t.case_insensitive = cfg.case_insensitive || SmartCaseScan(*ast).should_be_case_insensitive();
+      t.unicode = cfg.unicode;
+      t.multi_line = true;
+      t.utf8 = false;
+      auto parsed = rx::translate(*ast, text, t);
+      ASSERT_TRUE(parsed);
+      EXPECT_TRUE(*plain == *parsed) << words[0] << " mode " << mode;
+    }
+  }
 }
 
 struct SmartCase {

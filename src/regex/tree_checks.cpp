@@ -3,6 +3,7 @@
 #include "regex/tree_checks.h"
 
 #include <string>
+#include <unordered_set>
 #include <utility>
 #include <vector>
 
@@ -111,7 +112,10 @@ std::expected<Hir, BuiltinRegexError> strip_terminator(Hir tree, std::uint8_t b)
   return tree;
 }
 
-void collect_never_matching_bytes(const Hir& tree, quenn_matcher::ByteMask& mask) {
+namespace {
+
+// Shared classes (a word list under -i uses one per letter) are encoded only once.
+void collect_bytes(const Hir& tree, quenn_matcher::ByteMask& mask, std::unordered_set<const void*>& seen) {
   switch (tree.kind()) {
     case HirKind::Empty:
       return;
@@ -122,6 +126,7 @@ void collect_never_matching_bytes(const Hir& tree, quenn_matcher::ByteMask& mask
       for (const auto& r : tree.bytes().ranges()) clear_range(mask, r.lo, r.hi);
       return;
     case HirKind::Codepoints:
+      if (!seen.insert(tree.identity()).second) return;
       for (const auto& r : tree.codepoints().ranges()) {
         rx::Utf8Sequences seqs(r.lo, r.hi);
         rx::Utf8Sequence seq;
@@ -147,16 +152,23 @@ void collect_never_matching_bytes(const Hir& tree, quenn_matcher::ByteMask& mask
           return;
       }
     case HirKind::Repetition:
-      collect_never_matching_bytes(tree.repetition().sub, mask);
+      collect_bytes(tree.repetition().sub, mask, seen);
       return;
     case HirKind::Capture:
-      collect_never_matching_bytes(tree.capture().sub, mask);
+      collect_bytes(tree.capture().sub, mask, seen);
       return;
     case HirKind::Concat:
     case HirKind::Alternation:
-      for (const Hir& sub : tree.children()) collect_never_matching_bytes(sub, mask);
+      for (const Hir& sub : tree.children()) collect_bytes(sub, mask, seen);
       return;
   }
+}
+
+}  // namespace
+
+void collect_never_matching_bytes(const Hir& tree, quenn_matcher::ByteMask& mask) {
+  std::unordered_set<const void*> seen;
+  collect_bytes(tree, mask, seen);
 }
 
 }  // namespace quenn_regex

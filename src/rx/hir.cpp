@@ -386,6 +386,7 @@ std::string_view look_name(Look l) {
 std::vector<std::optional<std::string>> capture_names(const Hir& tree) {
   std::vector<std::optional<std::string>> names(1);
   walk_preorder(tree, [&](const Hir& h) {
+    if (h.properties().capture_count == 0) return false;
     if (h.kind() == HirKind::Capture) {
       const auto& c = h.capture();
       if (names.size() <= c.index) names.resize(size_t(c.index) + 1);

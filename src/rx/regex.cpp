@@ -5,6 +5,7 @@
 #include <thread>
 
 #include "rx/byte_ranks.h"
+#include "rx/literal_plan.h"
 #include "rx/nfa_compiler.h"
 #include "rx/regex_prefix.h"
 #include "rx/regex_program.h"
@@ -105,21 +106,16 @@ std::expected<Regex, CompileError> Regex::compile(const Hir& tree, const RegexCo
   prog->names = capture_names(tree);
   prog->group_count = prog->names.empty() ? 1 : prog->names.size();
 
-  const Properties& props = tree.properties();
-  if (config.use_prefilter && (props.alternation_literal || tree.is_fail())) {
-    std::vector<std::string> lits;
-    if (tree.kind() == HirKind::Literal) {
-      lits.emplace_back(tree.literal());
-    } else if (tree.kind() == HirKind::Alternation) {
-      for (const Hir& alt : tree.children()) lits.emplace_back(alt.literal());
-    }
-    size_t bytes = 0;
-    for (const auto& l : lits) bytes += l.size();
-    if (bytes > config.size_limit)
+  // A set of literals needs no automaton but the searchers': its size is its literals'.
+  std::optional<LiteralPlan> plan;
+  if (config.use_prefilter) plan = tree.is_fail() ? LiteralPlan{} : plan_literals(tree, config.line_terminator);
+  if (plan) {
+    if (plan->bytes > config.size_limit)
       return std::unexpected(CompileError{CompileError::Kind::SizeLimit, config.size_limit,
                                           "compiled regex exceeds size limit of " + std::to_string(config.size_limit)});
     prog->strategy = Program::Strategy::Literals;
-    prog->literals.emplace(lits, kByteFrequencyRank);
+    if (plan->units) prog->literals.emplace(*plan->units, plan->bounds, kByteFrequencyRank);
+    else prog->literals.emplace(plan->plain, kByteFrequencyRank, plan->bounds);
     return Regex(std::shared_ptr<const Program>(std::move(prog)));
   }
 

@@ -132,19 +132,9 @@ class Translator {
       out = Hir::literal(std::string(1, char(n.c)));
       return true;
     }
-    if (f.i) {
-      if (f.u) {
-        CodepointClass c = CodepointClass::of(n.c, n.c);
-        c.case_fold_simple();
-        out = Hir::codepoints(std::move(c));
-        return true;
-      }
-      if (n.c < 0x80) {
-        ByteClass b = ByteClass::of(uint8_t(n.c), uint8_t(n.c));
-        b.case_fold_ascii();
-        out = Hir::bytes(std::move(b));
-        return true;
-      }
+    if (f.i && (f.u || n.c < 0x80)) {
+      out = case_folded(n.c, f.u);
+      return true;
     }
     std::string s;
     append_utf8(s, n.c);
@@ -402,6 +392,22 @@ class Translator {
 };
 
 }  // namespace
+
+Hir case_folded(char32_t c, bool unicode) {
+  if (unicode) {
+    CodepointClass cls = CodepointClass::of(c, c);
+    cls.case_fold_simple();
+    return Hir::codepoints(std::move(cls));
+  }
+  if (c >= 0x80) {
+    std::string s;
+    append_utf8(s, c);
+    return Hir::literal(std::move(s));
+  }
+  ByteClass b = ByteClass::of(uint8_t(c), uint8_t(c));
+  b.case_fold_ascii();
+  return Hir::bytes(std::move(b));
+}
 
 std::expected<Hir, Error> translate(const ast::Ast& tree, std::string_view pattern,
                                     const TranslateOptions& options) {

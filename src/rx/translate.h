@@ -39,6 +39,11 @@ struct TranslateOptions {
   bool utf8 = true;
 };
 
+// The tree the translator makes of the character `c` under case folding: the class of its
+// cases (Unicode simple case folding, or ASCII letters only when `unicode` is false), or
+// its literal when it has no other case.
+Hir case_folded(char32_t c, bool unicode);
+
 std::expected<Hir, Error> translate(const ast::Ast& tree, std::string_view pattern,
                                     const TranslateOptions& options = {});
 

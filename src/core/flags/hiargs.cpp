@@ -3,7 +3,6 @@
 
 #include <algorithm>
 #include <cstring>
-#include <unordered_set>
 
 #include "base/bytes.h"
 #include "base/fatal.h"
@@ -44,17 +43,39 @@ base::Result<void> check_sort_support(const SortSetting& sort) {
   return {};
 }
 
-// Adds patterns in first-seen order, dropping repeats; a set keeps this linear for
-// large pattern files.
+// Adds patterns in first-seen order, dropping repeats. Repeats are found at the end by
+// sorting hashes, which neither copies the patterns nor allocates per pattern.
 class PatternList {
  public:
-  void push(std::string p) {
-    if (seen_.insert(p).second) list_.push_back(std::move(p));
+  void push(std::string p) { list_.push_back(std::move(p)); }
+  std::vector<std::string> take() {
+    std::vector<std::pair<std::size_t, std::uint32_t>> hashes;
+    hashes.reserve(list_.size());
+    for (std::uint32_t i = 0; i < list_.size(); ++i) hashes.emplace_back(std::hash<std::string>{}(list_[i]), i);
+    std::sort(hashes.begin(), hashes.end());
+    std::vector<bool> repeat(list_.size(), false);
+    for (std::size_t a = 0; a < hashes.size();) {
+      std::size_t b = a + 1;
+      while (b < hashes.size() && hashes[b].first == hashes[a].first) ++b;
+      for (std::size_t j = a + 1; j < b; ++j)
+        for (std::size_t k = a; k < j; ++k)
+          if (!repeat[hashes[k].second] && list_[hashes[k].second] == list_[hashes[j].second]) {
+            repeat[hashes[j].second] = true;
+            break;
+          }
+      a = b;
+    }
+    std::size_t w = 0;
+    for (std::size_t r = 0; r < list_.size(); ++r)
+      if (!repeat[r]) {
+        if (w != r) list_[w] = std::move(list_[r]);
+        ++w;
+      }
+    list_.resize(w);
+    return std::move(list_);
   }
-  std::vector<std::string> take() { return std::move(list_); }
 
  private:
-  std::unordered_set<std::string> seen_;
   std::vector<std::string> list_;
 };
 

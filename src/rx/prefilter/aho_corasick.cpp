@@ -21,24 +21,64 @@ constexpr size_t kDenseNear = size_t{1} << 20;
 
 }  // namespace
 
-// The literals as the builder reads them: class by class.
-struct AhoCorasick::Source {
-  const std::vector<std::string>* plain = nullptr;
-  const LiteralSet* set = nullptr;
-  const uint16_t* byte_class = nullptr;
+// The literals as the builder reads them: class by class, copied into one buffer, so that
+// sorting and walking them in sorted order stay within it.
+class AhoCorasick::Source {
+ public:
+  Source(std::span<const std::string_view> plain, const uint16_t* byte_class) : plain_(plain), is_plain_(true) {
+    size_t total = 0;
+    for (const auto& l : plain) total += l.size();
+    cls_.reserve(total);
+    begin_.reserve(plain.size() + 1);
+    for (const auto& l : plain) {
+      begin_.push_back(cls_.size());
+      for (unsigned char c : l) cls_.push_back(byte_class[c]);
+    }
+    begin_.push_back(cls_.size());
+    wide_ = std::any_of(byte_class, byte_class + 256, [](uint16_t c) { return c > 0xFF; });
+  }
+  explicit Source(const LiteralSet& set) : set_(&set) {
+    cls_.reserve(set.total_units());
+    begin_.reserve(set.size() + 1);
+    for (const auto& l : set.literals()) {
+      begin_.push_back(cls_.size());
+      for (uint32_t u : l) cls_.push_back(static_cast<uint16_t>(u + 1));
+    }
+    begin_.push_back(cls_.size());
+    wide_ = set.units().size() >= 0xFF;
+  }
 
-  size_t count() const { return plain ? plain->size() : set->size(); }
-  size_t length(size_t i) const { return plain ? (*plain)[i].size() : set->literals()[i].size(); }
-  uint32_t cls(size_t i, size_t k) const {
-    return plain ? byte_class[static_cast<uint8_t>((*plain)[i][k])] : set->literals()[i][k] + 1;
+  size_t count() const { return begin_.size() - 1; }
+  size_t length(size_t i) const { return begin_[i + 1] - begin_[i]; }
+  uint32_t cls(size_t i, size_t k) const { return cls_[begin_[i] + k]; }
+  // Whether literal a comes before literal b in the order of their classes.
+  bool less(size_t a, size_t b) const {
+    return std::lexicographical_compare(cls_.begin() + begin_[a], cls_.begin() + begin_[a + 1],
+                                        cls_.begin() + begin_[b], cls_.begin() + begin_[b + 1]);
+  }
+  // The leading classes packed into a number that orders as `less` does, or ties.
+  uint64_t key(size_t i) const {
+    uint64_t k = 0;
+    const size_t per = wide_ ? 4 : 8, bits = wide_ ? 16 : 8;
+    for (size_t j = 0; j < per; ++j) k = (k << bits) | (j < length(i) ? cls(i, j) : 0);
+    return k;
   }
   // One way of writing unit k of literal i.
   std::string_view rep(size_t i, size_t k) const {
-    return plain ? std::string_view((*plain)[i]).substr(k, 1) : std::string_view(set->units()[set->literals()[i][k]][0]);
+    return is_plain_ ? plain_[i].substr(k, 1)
+                  : std::string_view(set_->units()[set_->literals()[i][k]][0]);
   }
+
+ private:
+  std::span<const std::string_view> plain_;
+  bool is_plain_ = false;
+  const LiteralSet* set_ = nullptr;
+  std::vector<uint16_t> cls_;
+  std::vector<size_t> begin_;
+  bool wide_ = false;  // a class may not fit a byte
 };
 
-void AhoCorasick::make_alphabet_plain(const std::vector<std::string>& literals) {
+void AhoCorasick::make_alphabet_plain(std::span<const std::string_view> literals) {
   bool used[256] = {};
   for (const auto& l : literals)
     for (unsigned char c : l) used[c] = true;
@@ -95,131 +135,143 @@ void AhoCorasick::make_alphabet_units(const LiteralSet& set) {
   first_count_ = distinct <= 3 ? distinct : 0;
 }
 
-AhoCorasick::AhoCorasick(const std::vector<std::string>& literals, const Bounds& bounds, uint32_t dense_rows) {
+AhoCorasick::AhoCorasick(std::span<const std::string_view> literals, const Bounds& bounds, uint32_t dense_rows) {
   make_alphabet_plain(literals);
-  Source src;
-  src.plain = &literals;
-  src.byte_class = byte_class_;
-  build(src, bounds, dense_rows);
+  build(Source(literals, byte_class_), bounds, dense_rows);
 }
 
 AhoCorasick::AhoCorasick(const LiteralSet& set, const Bounds& bounds, uint32_t dense_rows) {
   RX_CHECK(bounds.fits(set), "literal units that the start bound tells apart");
   make_alphabet_units(set);
-  Source src;
-  src.set = &set;
-  build(src, bounds, dense_rows);
+  build(Source(set), bounds, dense_rows);
 }
 
 void AhoCorasick::build(const Source& src, const Bounds& bounds, uint32_t dense_rows) {
   bounds_ = bounds;
-  const uint32_t decode_column = decode_ ? classes_ : 0;
-  // The trie, numbered as built: children in sibling lists, the root's in an array.
-  std::vector<uint32_t> first_child{kNone}, next_sibling{kNone}, own{kNone}, lit_of{kNone};
-  std::vector<uint16_t> label{0};
-  std::vector<uint32_t> root_child(classes_, kNone);
-  std::vector<std::pair<uint32_t, uint32_t>> dups;
+  // Literals in order of their classes (then of their index): a literal's trie path then
+  // shares a prefix only with the one before it, and children come in class order, so
+  // the trie grows along one path without any lookup.
+  std::vector<uint32_t> order;
+  order.reserve(src.count());
   for (uint32_t i = 0; i < src.count(); ++i) {
-    const size_t len = src.length(i);
-    if (len == 0) {
-      RX_CHECK(bounds_.empty(), "bounded literal set with an empty literal");
-      if (!empty_index_) empty_index_ = i;
-      empty_all_.push_back(i);
+    if (src.length(i) != 0) {
+      order.push_back(i);
       continue;
     }
-    uint32_t node = 0;
-    for (size_t k = 0; k < len; ++k) {
-      const uint32_t c = src.cls(i, k);
-      uint32_t next = kNone;
-      if (node == 0) {
-        next = root_child[c];
-      } else {
-        for (uint32_t x = first_child[node]; x != kNone; x = next_sibling[x])
-          if (label[x] == c) {
-            next = x;
-            break;
-          }
-      }
-      if (next == kNone) {
-        next = static_cast<uint32_t>(label.size());
-        RX_CHECK(next < (1u << 30), "literal automaton too large");
-        label.push_back(static_cast<uint16_t>(c));
-        first_child.push_back(kNone);
-        own.push_back(kNone);
-        lit_of.push_back(i);
-        next_sibling.push_back(node == 0 ? kNone : first_child[node]);
-        if (node == 0) root_child[c] = next;
-        else first_child[node] = next;
-      }
-      node = next;
+    RX_CHECK(bounds_.empty(), "bounded literal set with an empty literal");
+    if (!empty_index_) empty_index_ = i;
+    empty_all_.push_back(i);
+  }
+  {
+    // Sorted by a key of the leading classes first: most literals differ there, and the
+    // key spares a visit to each literal's bytes per comparison.
+    std::vector<std::pair<uint64_t, uint32_t>> keyed;
+    keyed.reserve(order.size());
+    for (uint32_t i : order) keyed.emplace_back(src.key(i), i);
+    std::sort(keyed.begin(), keyed.end(), [&](const auto& a, const auto& b) {
+      if (a.first != b.first) return a.first < b.first;
+      if (src.less(a.second, b.second)) return true;
+      return !src.less(b.second, a.second) && a.second < b.second;
+    });
+    for (size_t k = 0; k < keyed.size(); ++k) order[k] = keyed[k].second;
+  }
+  // The trie, numbered as built: depth first, each node after its parent and after its
+  // earlier siblings' subtrees. Among nodes of one depth that is the order of their
+  // texts, so breadth-first numbers follow from depths alone.
+  const bool need_lit = bounds_.start.has_value();
+  size_t total = 1;
+  for (uint32_t i : order) total += src.length(i);
+  std::vector<uint16_t> label;
+  std::vector<uint32_t> depth, nchild, own, lit_of;
+  label.reserve(total);
+  depth.reserve(total);
+  nchild.reserve(total);
+  own.reserve(total);
+  if (need_lit) lit_of.reserve(total);
+  label.push_back(0);
+  depth.push_back(0);
+  nchild.push_back(0);
+  own.push_back(kNone);
+  if (need_lit) lit_of.push_back(kNone);
+  std::vector<uint32_t> path{0};  // the previous literal's nodes, by depth
+  std::vector<std::pair<uint32_t, uint32_t>> dups;
+  uint32_t prev = kNone;
+  for (uint32_t i : order) {
+    const size_t len = src.length(i);
+    size_t common = 0;
+    if (prev != kNone) {
+      const size_t lp = src.length(prev);
+      while (common < len && common < lp && src.cls(i, common) == src.cls(prev, common)) ++common;
     }
+    path.resize(common + 1);
+    for (size_t k = common; k < len; ++k) {
+      const auto next = static_cast<uint32_t>(label.size());
+      RX_CHECK(next < (1u << 30), "literal automaton too large");
+      ++nchild[path.back()];
+      label.push_back(static_cast<uint16_t>(src.cls(i, k)));
+      depth.push_back(static_cast<uint32_t>(k + 1));
+      nchild.push_back(0);
+      own.push_back(kNone);
+      if (need_lit) lit_of.push_back(i);
+      path.push_back(next);
+    }
+    const uint32_t node = path.back();
     if (own[node] == kNone) own[node] = i;
     else dups.emplace_back(node, i);
+    prev = i;
   }
-  const uint32_t n = static_cast<uint32_t>(label.size());
+  std::vector<uint32_t>().swap(order);
+  const auto n = static_cast<uint32_t>(label.size());
 
-  // Breadth-first numbering: each state's children become one run of numbers, in class order.
-  std::vector<uint32_t> trie_of(n), bfs_of(n);
-  child_begin_.assign(n + 1, 0);
+  // Breadth-first numbers: by depth, then in the order built. Each state's children then
+  // form one run of numbers, right after those of the states before it.
+  std::vector<uint32_t> level(2, 0);
+  for (uint32_t x = 0; x < n; ++x) {
+    if (depth[x] + 2 > level.size()) level.resize(depth[x] + 2, 0);
+    ++level[depth[x] + 1];
+  }
+  for (size_t d = 1; d < level.size(); ++d) level[d] += level[d - 1];
+  std::vector<uint32_t> bfs_of(n);
+  for (uint32_t x = 0; x < n; ++x) bfs_of[x] = level[depth[x]]++;
+  std::vector<uint32_t>().swap(level);
   label_.assign(n, 0);
   depth_.assign(n, 0);
   own_.assign(n, kNone);
-  std::vector<uint32_t> lit(n, kNone);
-  std::vector<std::pair<uint16_t, uint32_t>> kids;
-  uint32_t tail = 1;
-  for (uint32_t u = 0; u < n; ++u) {
-    const uint32_t ut = trie_of[u];
-    child_begin_[u] = tail;
-    kids.clear();
-    if (ut == 0) {
-      for (uint32_t c = 0; c < classes_; ++c)
-        if (root_child[c] != kNone) kids.emplace_back(static_cast<uint16_t>(c), root_child[c]);
-    } else {
-      for (uint32_t x = first_child[ut]; x != kNone; x = next_sibling[x]) kids.emplace_back(label[x], x);
-      std::sort(kids.begin(), kids.end());
-    }
-    for (auto [c, vt] : kids) {
-      trie_of[tail] = vt;
-      bfs_of[vt] = tail;
-      label_[tail] = c;
-      depth_[tail] = depth_[u] + 1;
-      own_[tail] = own[vt];
-      lit[tail] = lit_of[vt];
-      ++tail;
-    }
+  child_begin_.assign(n + 1, 0);
+  std::vector<uint32_t> lit(need_lit ? n : 0, kNone);
+  for (uint32_t x = 0; x < n; ++x) {
+    const uint32_t b = bfs_of[x];
+    label_[b] = label[x];
+    depth_[b] = depth[x];
+    own_[b] = own[x];
+    child_begin_[b + 1] = nchild[x];
+    if (need_lit) lit[b] = lit_of[x];
   }
+  child_begin_[0] = 1;
+  for (uint32_t u = 0; u < n; ++u) child_begin_[u + 1] += child_begin_[u];
   child_begin_[n] = n;
   for (auto& [st, i] : dups) duplicates_.emplace_back(bfs_of[st], i);
   std::sort(duplicates_.begin(), duplicates_.end());
   {
     // The trie's own numbering is no longer needed.
-    std::vector<uint32_t>().swap(first_child);
-    std::vector<uint32_t>().swap(next_sibling);
+    std::vector<uint16_t>().swap(label);
+    std::vector<uint32_t>().swap(depth);
+    std::vector<uint32_t>().swap(nchild);
     std::vector<uint32_t>().swap(own);
     std::vector<uint32_t>().swap(lit_of);
-    std::vector<uint16_t>().swap(label);
-    std::vector<uint32_t>().swap(trie_of);
     std::vector<uint32_t>().swap(bfs_of);
   }
 
-  // Failure links: the longest proper suffix of a state's text that is also a state.
-  fail_.assign(n, 0);
-  for (uint32_t u = 0; u < n; ++u) {
-    for (uint32_t v = child_begin_[u]; v < child_begin_[u + 1]; ++v) {
-      if (u == 0) continue;
-      const uint32_t c = label_[v];
-      uint32_t x = fail_[u];
-      while (true) {
-        const uint32_t y = child(x, c);
-        if (y != kNone) {
-          fail_[v] = y;
-          break;
-        }
-        if (x == 0) break;
-        x = fail_[x];
-      }
-    }
-  }
+  // Dense rows for a prefix of the breadth-first order: every state of a small automaton,
+  // else those nearest the root. A row resolves failures, so it is one load per byte.
+  const uint32_t width = classes_ + (decode_ ? 1 : 0);
+  shift_ = 2;
+  while ((1u << shift_) < width) ++shift_;
+  const size_t row_bytes = sizeof(uint32_t) << shift_;
+  size_t rows = (size_t{n} * row_bytes <= kDenseAll ? kDenseAll : kDenseNear) / row_bytes;
+  if (dense_rows != 0) rows = dense_rows;
+  dense_count_ = static_cast<uint32_t>(std::clamp<size_t>(rows, 1, n));
+  dense_.assign(size_t{dense_count_} << shift_, 0);
 
   // Whether the start bound holds where the suffix state f begins inside the text of v:
   // the characters around that place all lie in v's text, the first depth_[v] units of
@@ -234,36 +286,34 @@ void AhoCorasick::build(const Source& src, const Bounds& bounds, uint32_t dense_
     for (size_t k = o; k < depth_[v] && k < o + 4; ++k) window.append(src.rep(lit[v], k));
     return look_matches(*bounds_.start, window, at, bounds_.line_terminator);
   };
+  // Failure links (the longest proper suffix of a state's text that is a state) in
+  // breadth-first order, each from its parent's, through the rows built so far; then the
+  // parent's own row.
+  fail_.assign(n, 0);
   chain_.assign(n, kNone);
-  for (uint32_t v = 1; v < n; ++v) {
-    const uint32_t f = fail_[v];
-    if (f == 0) continue;
-    chain_[v] = own_[f] != kNone && holds_inside(v, f) ? f : chain_[f];
+  for (uint32_t u = 0; u < n; ++u) {
+    for (uint32_t v = child_begin_[u]; v < child_begin_[u + 1]; ++v) {
+      if (u == 0) continue;
+      uint32_t x = fail_[u];
+      const uint32_t c = label_[v];
+      uint32_t y = kNone;
+      while (x >= dense_count_ && (y = child(x, c)) == kNone) x = fail_[x];
+      fail_[v] = y != kNone ? y : untag(dense_[(size_t{x} << shift_) + c]);
+      const uint32_t f = fail_[v];
+      if (f != 0) chain_[v] = own_[f] != kNone && holds_inside(v, f) ? f : chain_[f];
+    }
+    if (u < dense_count_) {
+      uint32_t* row = dense_.data() + (size_t{u} << shift_);
+      if (u != 0) std::copy_n(dense_.data() + (size_t{fail_[u]} << shift_), classes_, row);
+      for (uint32_t v = child_begin_[u]; v < child_begin_[u + 1]; ++v) row[label_[v]] = tagged(v);
+      if (decode_) row[classes_] = kDecodeMark;
+    }
   }
   std::vector<uint32_t>().swap(lit);
   min_sub_.assign(n, kNone);
   for (uint32_t u = n; u-- > 0;)
     for (uint32_t v = child_begin_[u]; v < child_begin_[u + 1]; ++v)
       min_sub_[u] = std::min({min_sub_[u], own_[v], min_sub_[v]});
-
-  // Dense rows for a prefix of the breadth-first order: every state of a small automaton,
-  // else those nearest the root. A row resolves failures, so it is one load per byte.
-  const uint32_t width = classes_ + (decode_ ? 1 : 0);
-  shift_ = 2;
-  while ((1u << shift_) < width) ++shift_;
-  const size_t row_bytes = sizeof(uint32_t) << shift_;
-  const size_t all = size_t{n} * row_bytes;
-  size_t rows = (all <= kDenseAll ? kDenseAll : kDenseNear) / row_bytes;
-  if (dense_rows != 0) rows = dense_rows;
-  dense_count_ = static_cast<uint32_t>(std::clamp<size_t>(rows, 1, n));
-  dense_.assign(size_t{dense_count_} << shift_, 0);
-  for (uint32_t u = 0; u < dense_count_; ++u) {
-    uint32_t* row = dense_.data() + (size_t{u} << shift_);
-    const uint32_t* fail_row = dense_.data() + (size_t{fail_[u]} << shift_);
-    if (u != 0) std::copy(fail_row, fail_row + classes_, row);
-    for (uint32_t v = child_begin_[u]; v < child_begin_[u + 1]; ++v) row[label_[v]] = tagged(v);
-    if (decode_) row[decode_column] = kDecodeMark;
-  }
 }
 
 uint32_t AhoCorasick::tagged(uint32_t id) const {

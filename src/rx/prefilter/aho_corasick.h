@@ -13,6 +13,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -21,6 +22,11 @@
 #include "rx/prefilter/literal_set.h"
 
 namespace rx::prefilter {
+
+// Views of byte strings, for the constructors that take either.
+inline std::vector<std::string_view> views_of(const std::vector<std::string>& strings) {
+  return std::vector<std::string_view>(strings.begin(), strings.end());
+}
 
 struct LiteralMatch {
   size_t start = 0;
@@ -35,7 +41,9 @@ class AhoCorasick {
   // Plain literals, matched byte for byte. An occurrence counts only where `bounds` hold;
   // bounds may not be combined with an empty literal. `dense_rows`, when not 0, caps the
   // states with a full row of transitions (a test aid: the default follows the size).
-  explicit AhoCorasick(const std::vector<std::string>& literals, const Bounds& bounds = {}, uint32_t dense_rows = 0);
+  explicit AhoCorasick(std::span<const std::string_view> literals, const Bounds& bounds = {}, uint32_t dense_rows = 0);
+  explicit AhoCorasick(const std::vector<std::string>& literals, const Bounds& bounds = {}, uint32_t dense_rows = 0)
+      : AhoCorasick(views_of(literals), bounds, dense_rows) {}
   // Literals of units, each unit matching any of its encodings.
   AhoCorasick(const LiteralSet& set, const Bounds& bounds, uint32_t dense_rows = 0);
 
@@ -70,9 +78,9 @@ class AhoCorasick {
   // a character of several bytes that must be decoded.
   static constexpr uint32_t kDecodeMark = UINT32_MAX;
 
-  struct Source;
+  class Source;
   void build(const Source& src, const Bounds& bounds, uint32_t dense_rows);
-  void make_alphabet_plain(const std::vector<std::string>& literals);
+  void make_alphabet_plain(std::span<const std::string_view> literals);
   void make_alphabet_units(const LiteralSet& set);
 
   // Transitions, by state number: the next state of `id` on class `cls` (never the decode

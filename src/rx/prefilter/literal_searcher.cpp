@@ -17,7 +17,7 @@ void LiteralSearcher::use_bytes(const std::vector<std::pair<uint8_t, uint32_t>>&
   }
 }
 
-LiteralSearcher::LiteralSearcher(const std::vector<std::string>& literals, const ByteRanks& ranks,
+LiteralSearcher::LiteralSearcher(std::span<const std::string_view> literals, const ByteRanks& ranks,
                                  const Bounds& bounds)
     : count_(literals.size()), bounds_(bounds) {
   if (literals.empty()) {
@@ -34,7 +34,7 @@ LiteralSearcher::LiteralSearcher(const std::vector<std::string>& literals, const
     return;
   }
   // Literals after an exact duplicate can never win; a single distinct literal is a substring.
-  bool all_same = std::all_of(literals.begin(), literals.end(), [&](const std::string& l) {
+  bool all_same = std::all_of(literals.begin(), literals.end(), [&](std::string_view l) {
     return l == literals[0];
   });
   if (all_same) {

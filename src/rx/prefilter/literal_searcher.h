@@ -25,8 +25,11 @@ class LiteralSearcher {
 
   LiteralSearcher() = default;
   // Bounds may not be combined with an empty literal.
-  LiteralSearcher(const std::vector<std::string>& literals, const ByteRanks& ranks = flat_ranks(),
+  LiteralSearcher(std::span<const std::string_view> literals, const ByteRanks& ranks = flat_ranks(),
                   const Bounds& bounds = {});
+  LiteralSearcher(const std::vector<std::string>& literals, const ByteRanks& ranks = flat_ranks(),
+                  const Bounds& bounds = {})
+      : LiteralSearcher(views_of(literals), ranks, bounds) {}
   LiteralSearcher(const LiteralSet& set, const Bounds& bounds, const ByteRanks& ranks = flat_ranks());
 
   // The leftmost occurrence in [from, to) that satisfies the bounds; among those starting

@@ -10,7 +10,7 @@
 
 namespace rx::prefilter {
 
-std::optional<PairSet> PairSet::build(const std::vector<std::string>& literals, const std::array<uint8_t, 256>& ranks) {
+std::optional<PairSet> PairSet::build(std::span<const std::string_view> literals, const std::array<uint8_t, 256>& ranks) {
   if (literals.size() < 2 || literals.size() > kMaxLiterals || !cpu_has_avx2()) return std::nullopt;
   size_t min_len = SIZE_MAX;
   for (const auto& l : literals) min_len = std::min(min_len, l.size());
@@ -65,7 +65,7 @@ std::optional<PairSet> PairSet::build(const std::vector<std::string>& literals, 
   }
   cols = std::move(picked);
   PairSet p;
-  p.literals_ = literals;
+  p.literals_.assign(literals.begin(), literals.end());
   p.columns_ = columns;
   for (size_t k = 0; k < columns; ++k) {
     p.off_[k] = cols[k].off;

@@ -12,13 +12,13 @@
 
 namespace rx::prefilter {
 
-bool Teddy::usable(const std::vector<std::string>& literals) {
+bool Teddy::usable(std::span<const std::string_view> literals) {
   if (literals.size() < 2 || literals.size() > kMaxLiterals || !cpu_has_avx2()) return false;
-  return std::none_of(literals.begin(), literals.end(), [](const std::string& l) { return l.empty(); });
+  return std::none_of(literals.begin(), literals.end(), [](std::string_view l) { return l.empty(); });
 }
 
-Teddy::Teddy(const std::vector<std::string>& literals, const std::array<uint8_t, 256>& ranks)
-    : literals_(literals) {
+Teddy::Teddy(std::span<const std::string_view> literals, const std::array<uint8_t, 256>& ranks)
+    : literals_(literals.begin(), literals.end()) {
   size_t min_len = SIZE_MAX;
   for (const auto& l : literals) min_len = std::min(min_len, l.size());
   fingerprint_ = std::min<size_t>(min_len, 3);

@@ -7,6 +7,8 @@
 #include <cstdint>
 #include <cstring>
 #include <optional>
+#include <span>
+#include <string_view>
 #include <string>
 #include <vector>
 
@@ -19,13 +21,13 @@ class Teddy {
  public:
   static constexpr size_t kMaxLiterals = 64;
   // Usable for 2 to kMaxLiterals non-empty literals on a machine with AVX2.
-  static bool usable(const std::vector<std::string>& literals);
+  static bool usable(std::span<const std::string_view> literals);
   // Usable for 1 to kMaxLiterals literals of units whose first bytes, over every way of
   // writing them, are few enough to enumerate.
   static bool usable(const LiteralSet& set);
 
   Teddy() = default;
-  Teddy(const std::vector<std::string>& literals, const std::array<uint8_t, 256>& ranks);
+  Teddy(std::span<const std::string_view> literals, const std::array<uint8_t, 256>& ranks);
   // Fingerprints over every encoding of the first units; candidates need a check that
   // knows the units (the automaton's anchored search).
   explicit Teddy(const LiteralSet& set);

@@ -1,0 +1,169 @@
+// Which trees the literal searchers run alone, and random literal sets (case variants,
+// words inside and around one another, non-ASCII words, whole-word and whole-line bounds)
+// searched by them and by the PikeVM side by side.
+#include "rx/literal_plan.h"
+
+#include <gtest/gtest.h>
+
+#include <random>
+
+#include "rx/regex.h"
+#include "rx/regex_pattern.h"
+#include "rx/translate.h"
+
+namespace rx {
+namespace {
+
+Hir tree_of(const std::string& pattern, bool icase = false, bool unicode = true) {
+  TranslateOptions t;
+  t.case_insensitive = icase;
+  t.unicode = unicode;
+  t.utf8 = false;
+  auto h = parse_to_hir(pattern, {}, t);
+  EXPECT_TRUE(h) << pattern;
+  return h ? *h : Hir::fail();
+}
+
+TEST(LiteralPlan, RecognisedShapes) {
+  enum class Want { None, Plain, Units };
+  struct Case {
+    std::string pattern;
+    bool icase;
+    Want want;
+    std::optional<Look> start, end;
+  } cases[] = {
+      {"foo|bar", false, Want::Plain, {}, {}},
+      {"foo", true, Want::Units, {}, {}},
+      {"(?i)foo|Bar", false, Want::Units, {}, {}},
+      {"\\b{start-half}(?:foo|bar)\\b{end-half}", false, Want::Plain, Look::WordStartHalfUnicode, Look::WordEndHalfUnicode},
+      {"\\b{start-half}(?:foo|bar)\\b{end-half}", true, Want::Units, Look::WordStartHalfUnicode, Look::WordEndHalfUnicode},
+      {"(?m:^)(?:foo|bar)(?m:$)", true, Want::Units, Look::StartLF, Look::EndLF},
+      {"(?mR:^)foo", false, Want::Plain, Look::StartCRLF, {}},
+      {"\\bkelvin\\b", true, Want::Units, Look::WordUnicode, Look::WordUnicode},
+      {"straße|σοφία", true, Want::Units, {}, {}},
+      {"", false, Want::Plain, {}, {}},
+      // The case-sensitive K is also a member of the folded k: one character, two units.
+      {"(?i:k)|K", false, Want::None, {}, {}},
+      // Not literal sets: classes beyond case, repetitions, captures, inner assertions.
+      {"[ab]c", false, Want::None, {}, {}},
+      {"fo+", false, Want::None, {}, {}},
+      {"(foo)|bar", false, Want::None, {}, {}},
+      {"foo\\bbar", false, Want::None, {}, {}},
+      {"\\b{start-half}\\b{end-half}", false, Want::None, {}, {}},
+      {"\\b(?:|foo)\\b", false, Want::None, {}, {}},
+      // ASCII word assertions tell the Kelvin sign from k.
+      {"(?-u:\\b)(?i:k)", false, Want::None, {}, {}},
+  };
+  for (const auto& c : cases) {
+    auto plan = plan_literals(tree_of(c.pattern, c.icase), '\n');
+    if (c.want == Want::None) {
+      EXPECT_FALSE(plan) << c.pattern;
+      continue;
+    }
+    ASSERT_TRUE(plan) << c.pattern;
+    EXPECT_EQ(plan->units.has_value(), c.want == Want::Units) << c.pattern;
+    EXPECT_EQ(plan->bounds.start, c.start) << c.pattern;
+    EXPECT_EQ(plan->bounds.end, c.end) << c.pattern;
+  }
+}
+
+TEST(LiteralPlan, SetsOfTheTreeAreExact) {
+  auto plan = plan_literals(tree_of("(?i)ks|É|x_1"), '\n');
+  ASSERT_TRUE(plan && plan->units);
+  const auto& set = *plan->units;
+  ASSERT_EQ(set.size(), 3u);
+  EXPECT_FALSE(set.single_bytes());
+  auto unit = [&](size_t lit, size_t k) { return set.units()[set.literals()[lit][k]]; };
+  EXPECT_EQ(unit(0, 0), (prefilter::Unit{"K", "k", "\xE2\x84\xAA"}));
+  EXPECT_EQ(unit(0, 1), (prefilter::Unit{"S", "s", "\xC5\xBF"}));
+  EXPECT_EQ(unit(1, 0), (prefilter::Unit{"\xC3\x89", "\xC3\xA9"}));
+  EXPECT_EQ(unit(2, 1), (prefilter::Unit{"_"}));
+  EXPECT_EQ(plan->bytes, 6u);
+  // Without Unicode, folding stays within ASCII and units are bytes.
+  auto ascii = plan_literals(tree_of("ks", true, false), '\n');
+  ASSERT_TRUE(ascii && ascii->units);
+  EXPECT_TRUE(ascii->units->single_bytes());
+}
+
+// Words over a small alphabet, so that they overlap, contain and extend one another, in
+// every case and with the letters that fold to characters of other lengths.
+struct RandomWords {
+  std::mt19937 rng;
+  explicit RandomWords(uint32_t seed) : rng(seed) {}
+
+  std::string word() {
+    static const char* kChars[] = {"a", "b", "k", "s", "K", "S", "é", "É", "σ", "ς", "_", "1", "ß"};
+    std::string w;
+    for (size_t n = 1 + rng() % 4; n > 0; --n) w += kChars[rng() % (rng() % 3 ? 6 : std::size(kChars))];
+    return w;
+  }
+  std::string hay() {
+    static const char* kPieces[] = {"a", "b", "k", "K", "s", "S", "\xE2\x84\xAA", "\xC5\xBF", "é", "É", "σ", "Σ",
+                                    "ς", "ß", "ẞ", " ", "\n", "\r\n", "\r", "_", "1", "-", "\xff", "\xCF", "☃"};
+    std::string h;
+    for (size_t n = rng() % 40; n > 0; --n) h += kPieces[rng() % std::size(kPieces)];
+    return h;
+  }
+  // Alternatives, each maybe in its own case group, maybe between bounds.
+  std::string pattern(bool& icase) {
+    std::string alts;
+    const size_t n = rng() % 4 == 0 ? 60 + rng() % 30 : 1 + rng() % 6;
+    const bool mixed = rng() % 4 == 0;
+    for (size_t i = 0; i < n; ++i) {
+      if (i) alts += "|";
+      std::string w = word();
+      alts += mixed && rng() % 2 ? "(?i:" + w + ")" : w;
+    }
+    icase = !mixed && rng() % 3 != 0;
+    static const char* kBounds[][2] = {{"", ""},
+                                       {"\\b{start-half}", "\\b{end-half}"},
+                                       {"(?m:^)", "(?m:$)"},
+                                       {"(?mR:^)", "(?mR:$)"},
+                                       {"\\b", "\\b"},
+                                       {"(?-u:\\b{start-half})", "(?-u:\\b{end-half})"},
+                                       {"", "(?m:$)"}};
+    const auto& b = kBounds[rng() % std::size(kBounds)];
+    return std::string(b[0]) + "(?:" + alts + ")" + b[1];
+  }
+};
+
+TEST(LiteralPlan, RandomSetsAgreeWithThePikeVm) {
+  RandomWords r(41);
+  PatternOptions pike;
+  pike.regex.use_dfa = false;
+  pike.regex.use_backtrack = false;
+  pike.regex.use_prefilter = false;
+  int planned = 0, searched = 0;
+  for (int round = 0; round < 1500; ++round) {
+    bool icase = false;
+    const std::string pattern = r.pattern(icase);
+    PatternOptions fast;
+    fast.case_insensitive = icase;
+    pike.case_insensitive = icase;
+    auto got = compile_pattern(pattern, fast);
+    auto want = compile_pattern(pattern, pike);
+    ASSERT_TRUE(got && want) << pattern;
+    if (got->strategy_name() == "literals") ++planned;
+    for (int h = 0; h < 8; ++h) {
+      const std::string hay = r.hay();
+      for (size_t from = 0; from <= hay.size(); ++from) {
+        Input in(hay, from, hay.size());
+        auto m = want->find(in);
+        ASSERT_EQ(got->find(in), m) << pattern << " icase " << icase << " on " << ::testing::PrintToString(hay)
+                                    << " from " << from;
+        ASSERT_EQ(got->find_end(in), m ? std::optional<size_t>(m->end) : std::nullopt) << pattern;
+        Input to(hay, from, from + (hay.size() - from) / 2);
+        ASSERT_EQ(got->find(to), want->find(to)) << pattern << " to " << to.end;
+        in.anchored = true;
+        ASSERT_EQ(got->find(in), want->find(in)) << pattern << " anchored at " << from;
+        ++searched;
+      }
+    }
+  }
+  // Most random sets are literal sets; the rest share a unit's character with a literal.
+  EXPECT_GT(planned, 1000);
+  EXPECT_GT(searched, 100000);
+}
+
+}  // namespace
+}  // namespace rx
