@@ -1,7 +1,7 @@
 // Assembly of the built-in matcher's syntax tree from patterns and settings.
 #include "regex/config.h"
 
-#include <unordered_map>
+#include <unordered_set>
 #include <utility>
 #include <vector>
 
@@ -62,7 +62,7 @@ bool plain_text_is_case_insensitive(std::span<const std::string> patterns) {
 rx::Hir plain_text_tree(std::span<const std::string> patterns, bool fold, bool unicode) {
   std::vector<rx::Hir> alts;
   alts.reserve(patterns.size());
-  std::unordered_map<char32_t, rx::Hir> folded;
+  rx::TranslateCache folded;
   std::vector<rx::Hir> pieces;
   for (const std::string& p : patterns) {
     if (!fold) {
@@ -72,9 +72,7 @@ rx::Hir plain_text_tree(std::span<const std::string> patterns, bool fold, bool u
     pieces.clear();
     for (std::size_t i = 0; i < p.size();) {
       auto d = rx::decode_utf8(std::string_view(p).substr(i));
-      auto [it, fresh] = folded.try_emplace(d->cp);
-      if (fresh) it->second = rx::case_folded(d->cp, unicode);
-      pieces.push_back(it->second);
+      pieces.push_back(folded.case_folded(d->cp, unicode));
       i += d->len;
     }
     alts.push_back(rx::Hir::concat(std::move(pieces)));
@@ -91,6 +89,55 @@ rx::Hir literal_tree(std::span<const std::string> patterns) {
   return rx::Hir::alternation(std::move(alts));
 }
 
+rx::TranslateOptions translate_options(const BuiltinRegexConfig& config, bool case_insensitive) {
+  rx::TranslateOptions topts;
+  topts.case_insensitive = case_insensitive;
+  topts.multi_line = config.multi_line;
+  topts.dot_matches_new_line = config.dot_matches_new_line;
+  topts.unicode = config.unicode;
+  topts.crlf = config.crlf;
+  // Line feed even when records end in NUL: "^", "$" and "." keep their usual meaning.
+  topts.line_terminator = '\n';
+  topts.utf8 = false;
+  return topts;
+}
+
+// The joined pattern's tree built pattern by pattern, each piece wrapped as in the joined
+// text and numbering its groups after the pieces before it, so that only one pattern's
+// syntax tree exists at a time and the letters under case folding share their classes.
+// None on anything the joined text reports, which then reports it in its own words.
+std::optional<rx::Hir> translate_pieces(std::span<const std::string> patterns, const BuiltinRegexConfig& config,
+                                        rx::ParseOptions popts) {
+  bool saw_literal = false, saw_uppercase = false;
+  if (config.smart_case && !config.case_insensitive) {
+    for (std::size_t i = 0; i < patterns.size(); ++i) {
+      auto ast = rx::parse(join_patterns(patterns.subspan(i, 1), config.fixed_strings), popts);
+      if (!ast) return std::nullopt;
+      SmartCaseScan scan(*ast);
+      saw_literal = saw_literal || scan.saw_literal();
+      saw_uppercase = saw_uppercase || scan.saw_uppercase();
+    }
+  }
+  const rx::TranslateOptions topts =
+      translate_options(config, config.case_insensitive || (saw_literal && !saw_uppercase));
+  rx::TranslateCache cache;
+  std::unordered_set<std::string> names;
+  std::vector<rx::Hir> alts;
+  alts.reserve(patterns.size());
+  for (std::size_t i = 0; i < patterns.size(); ++i) {
+    const std::string piece = join_patterns(patterns.subspan(i, 1), config.fixed_strings);
+    auto ast = rx::parse(piece, popts);
+    if (!ast) return std::nullopt;
+    auto tree = rx::translate(*ast, piece, topts, &cache);
+    if (!tree) return std::nullopt;
+    popts.captures_before += tree->properties().capture_count;
+    for (const auto& name : rx::capture_names(*tree))
+      if (name && !names.insert(*name).second) return std::nullopt;
+    alts.push_back(std::move(*tree));
+  }
+  return rx::Hir::alternation(std::move(alts));
+}
+
 std::expected<rx::Hir, BuiltinRegexError> pattern_text_tree(std::span<const std::string> patterns,
                                                             const BuiltinRegexConfig& config) {
   rx::ParseOptions popts;
@@ -103,23 +150,16 @@ std::expected<rx::Hir, BuiltinRegexError> pattern_text_tree(std::span<const std:
         return std::unexpected(BuiltinRegexError::regex(alone.error().message()));
     }
   }
-  const std::string text = join_patterns(patterns, config.fixed_strings);
-  auto ast = rx::parse(text, popts);
-  if (!ast) return std::unexpected(BuiltinRegexError::regex(ast.error().message()));
-
-  rx::TranslateOptions topts;
-  topts.case_insensitive =
-      config.case_insensitive ||
-      (config.smart_case && SmartCaseScan(*ast).should_be_case_insensitive());
-  topts.multi_line = config.multi_line;
-  topts.dot_matches_new_line = config.dot_matches_new_line;
-  topts.unicode = config.unicode;
-  topts.crlf = config.crlf;
-  // Line feed even when records end in NUL: "^", "$" and "." keep their usual meaning.
-  topts.line_terminator = '\n';
-  topts.utf8 = false;
-  auto tree = rx::translate(*ast, text, topts);
-  if (!tree) return std::unexpected(BuiltinRegexError::regex(tree.error().message()));
+  std::optional<rx::Hir> tree = translate_pieces(patterns, config, popts);
+  if (!tree) {
+    const std::string text = join_patterns(patterns, config.fixed_strings);
+    auto ast = rx::parse(text, popts);
+    if (!ast) return std::unexpected(BuiltinRegexError::regex(ast.error().message()));
+    const bool fold = config.case_insensitive || (config.smart_case && SmartCaseScan(*ast).should_be_case_insensitive());
+    auto joined = rx::translate(*ast, text, translate_options(config, fold));
+    if (!joined) return std::unexpected(BuiltinRegexError::regex(joined.error().message()));
+    tree = std::move(*joined);
+  }
 
   if (config.forbidden_byte) {
     if (auto ok = check_forbidden_byte(*tree); !ok) return std::unexpected(std::move(ok.error()));

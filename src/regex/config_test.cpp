@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "regex/smart_case.h"
+#include "regex/tree_checks.h"
 #include "regex/test_support.h"
 #include "rx/parse.h"
 #include "rx/translate.h"
@@ -194,6 +195,45 @@ TEST(AssemblyPathTest, PlainTextTreeIsThePatternTextTree) {
       auto parsed = rx::translate(*ast, text, t);
       ASSERT_TRUE(parsed);
       EXPECT_TRUE(*plain == *parsed) << words[0] << " mode " << mode;
+    }
+  }
+}
+
+TEST(AssemblyPathTest, PatternsTranslatedOneByOneGiveTheJoinedTree) {
+  // Groups numbered across patterns, flags that end with their pattern, folding, smart
+  // case, comments of the x flag, and errors that the joined text reports.
+  const std::vector<std::vector<std::string>> lists = {
+      {"(a)(?P<x>b)", "c(d)", "(?i)e|f", "g"},
+      {"(?x)a b # note", "[a-z]+\\d", "kelvin"},
+      {"Foo(bar)?", "baz{2,3}"},
+      {"x", "(?P<n>a)", "(?P<n>b)"},
+      {"a", "\\p{Nope}"},
+  };
+  for (const auto& patterns : lists) {
+    for (int mode = 0; mode < 3; ++mode) {
+      BuiltinRegexConfig cfg = default_config();
+      cfg.case_insensitive = mode == 1;
+      cfg.smart_case = mode == 2;
+      ASSERT_EQ(choose_assembly_path(patterns, cfg), AssemblyPath::PatternText);
+      auto got = assemble_tree(patterns, cfg);
+      const std::string text = join_patterns(patterns, false);
+      auto ast = rx::parse(text);
+      std::expected<rx::Hir, rx::Error> want = std::unexpected(ast ? rx::Error{} : ast.error());
+      if (ast) {
+        rx::TranslateOptions t;
+        t.case_insensitive = cfg.case_insensitive || (cfg.smart_case && SmartCaseScan(*ast).should_be_case_insensitive());
+        t.multi_line = true;
+        t.utf8 = false;
+        want = rx::translate(*ast, text, t);
+      }
+      ASSERT_EQ(got.has_value(), want.has_value()) << patterns[0] << " mode " << mode;
+      if (got) {
+        auto stripped = strip_terminator(*want, '\n');
+        ASSERT_TRUE(stripped);
+        EXPECT_TRUE(*got == *stripped) << patterns[0] << " mode " << mode;
+      } else {
+        EXPECT_EQ(got.error().display(), want.error().message()) << patterns[0];
+      }
     }
   }
 }

@@ -69,14 +69,15 @@ std::expected<Hir, BuiltinRegexError> strip_terminator(Hir tree, std::uint8_t b)
       if (tree.literal().find(static_cast<char>(b)) != std::string_view::npos) return not_allowed();
       return tree;
     case HirKind::Bytes: {
-      if (tree.bytes().empty()) return tree;
+      // A tree left as it is keeps the sub-trees it shares with others.
+      if (tree.bytes().empty() || !tree.bytes().contains(b)) return tree;
       rx::ByteClass cls = tree.bytes();
       cls.remove(b);
       if (cls.empty()) return not_allowed();
       return Hir::bytes(std::move(cls));
     }
     case HirKind::Codepoints: {
-      if (tree.codepoints().empty()) return tree;
+      if (tree.codepoints().empty() || !tree.codepoints().contains(b)) return tree;
       rx::CodepointClass cls = tree.codepoints();
       cls.remove(static_cast<char32_t>(b));
       if (cls.empty()) return not_allowed();
@@ -84,15 +85,17 @@ std::expected<Hir, BuiltinRegexError> strip_terminator(Hir tree, std::uint8_t b)
     }
     case HirKind::Repetition: {
       rx::Repetition rep = tree.repetition();
-      auto sub = strip_terminator(std::move(rep.sub), b);
+      auto sub = strip_terminator(rep.sub, b);
       if (!sub) return std::unexpected(std::move(sub.error()));
+      if (sub->identity() == rep.sub.identity()) return tree;
       rep.sub = std::move(*sub);
       return Hir::repetition(std::move(rep));
     }
     case HirKind::Capture: {
       rx::Capture cap = tree.capture();
-      auto sub = strip_terminator(std::move(cap.sub), b);
+      auto sub = strip_terminator(cap.sub, b);
       if (!sub) return std::unexpected(std::move(sub.error()));
+      if (sub->identity() == cap.sub.identity()) return tree;
       cap.sub = std::move(*sub);
       return Hir::capture(std::move(cap));
     }
@@ -100,11 +103,14 @@ std::expected<Hir, BuiltinRegexError> strip_terminator(Hir tree, std::uint8_t b)
     case HirKind::Alternation: {
       std::vector<Hir> subs;
       subs.reserve(tree.children().size());
+      bool changed = false;
       for (const Hir& child : tree.children()) {
         auto sub = strip_terminator(child, b);
         if (!sub) return std::unexpected(std::move(sub.error()));
+        changed = changed || sub->identity() != child.identity();
         subs.push_back(std::move(*sub));
       }
+      if (!changed) return tree;
       return tree.kind() == HirKind::Concat ? Hir::concat(std::move(subs))
                                             : Hir::alternation(std::move(subs));
     }

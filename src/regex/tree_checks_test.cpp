@@ -62,6 +62,12 @@ TEST(StripTerminatorTest, RebuildsAroundCapturesAndRepetitions) {
   auto never = strip_terminator(rx::Hir::fail(), '\n');
   ASSERT_TRUE(never);
   EXPECT_TRUE(never->is_fail());
+  // So is a tree without the terminator: the very nodes come back, still shared with
+  // whatever else holds them (a word list's classes of letters).
+  const rx::Hir plain = parse_bytes("(?i)foo|(x[a-z]+)|y{2}");
+  auto same = strip_terminator(plain, '\n');
+  ASSERT_TRUE(same);
+  EXPECT_EQ(same->identity(), plain.identity());
 }
 
 TEST(ForbiddenByteTest, OnlyPartsThatMustMatchNulAreRejected) {

@@ -8,6 +8,7 @@
 #include <map>
 #include <span>
 #include <string>
+#include <unordered_map>
 
 #include "rx/utf8_sequences.h"
 
@@ -123,8 +124,7 @@ class Compiler {
 
  private:
   std::unexpected<CompileError> too_big() const {
-    return std::unexpected(CompileError{CompileError::Kind::SizeLimit, opt_.size_limit,
-                                        "compiled regex exceeds size limit of " + std::to_string(opt_.size_limit)});
+    return std::unexpected(CompileError::size_limit(opt_.size_limit));
   }
 
   Frag byte_class(const ByteClass& cls) {
@@ -407,9 +407,108 @@ class Compiler {
   NfaCompileOptions opt_;
   NfaBuilder b_;
   std::map<std::string, StateId> shared_;
+
+  friend class SizeBound;
+};
+
+// Follows the compiler's accounting node by node.
+class SizeBound {
+ public:
+  explicit SizeBound(const NfaCompileOptions& o) : opt_(o) {}
+
+  uint64_t of(const Hir& h) {
+    // Leaves cost little to weigh again; an inner node is weighed once, so that a tree
+    // whose nodes share sub-trees many times over is not walked path by path.
+    switch (h.kind()) {
+      case HirKind::Repetition:
+      case HirKind::Capture:
+      case HirKind::Concat:
+      case HirKind::Alternation: break;
+      default: return compute(h);
+    }
+    auto it = memo_.find(h.identity());
+    if (it != memo_.end()) return it->second;
+    const uint64_t v = compute(h);
+    memo_.emplace(h.identity(), v);
+    return v;
+  }
+
+ private:
+  static constexpr uint64_t S = sizeof(NfaState), T = sizeof(Transition), A = sizeof(StateId);
+
+  static uint64_t add(uint64_t a, uint64_t b) { return a > UINT64_MAX - b ? UINT64_MAX : a + b; }
+  static uint64_t mul(uint64_t a, uint64_t b) {
+    uint64_t r;
+    return __builtin_mul_overflow(a, b, &r) ? UINT64_MAX : r;
+  }
+
+  static uint64_t byte_class(const ByteClass& cls) {
+    if (cls.empty()) return 2 * S;
+    return S + (cls.ranges().size() == 1 ? S : S + cls.ranges().size() * T);
+  }
+
+  uint64_t compute(const Hir& h) {
+    switch (h.kind()) {
+      case HirKind::Empty: return S;
+      case HirKind::Literal: return S + h.literal().size() * S;
+      case HirKind::Bytes: return byte_class(h.bytes());
+      case HirKind::Codepoints: {
+        ByteClass ascii;
+        if (h.codepoints().to_byte_class(ascii)) return byte_class(ascii);
+        // Shared encodings make the count of a class hard to foretell: compile it alone,
+        // once for every class of the same members.
+        const auto ranges = h.codepoints().ranges();
+        std::string key(reinterpret_cast<const char*>(ranges.data()), ranges.size_bytes());
+        auto [it, fresh] = classes_.try_emplace(std::move(key), 0);
+        if (!fresh) return it->second;
+        Compiler scratch(opt_);
+        const uint64_t before = scratch.b_.heap_estimate();
+        (void)scratch.codepoint_class(h.codepoints());
+        return it->second = scratch.b_.heap_estimate() - before;
+      }
+      case HirKind::Look: return 2 * S;
+      case HirKind::Capture: return add(of(h.capture().sub), opt_.captures && !opt_.reverse ? 3 * S : 0);
+      case HirKind::Concat: {
+        uint64_t n = 0;
+        for (const Hir& k : h.children()) n = add(n, of(k));
+        return h.children().empty() ? S : n;
+      }
+      case HirKind::Alternation: {
+        if (h.properties().alternation_literal) {
+          size_t longest = 0;
+          for (const Hir& k : h.children()) longest = std::max(longest, k.literal().size());
+          return (longest + 1) * S;
+        }
+        uint64_t n = 2 * S;
+        for (const Hir& k : h.children()) n = add(n, add(of(k), A));
+        return n;
+      }
+      case HirKind::Repetition: {
+        const Repetition& rep = h.repetition();
+        const uint64_t sub = of(rep.sub);
+        const uint64_t loop = 2 * S + 2 * A;
+        if (!rep.max) {
+          if (rep.min == 0 && rep.sub.properties().min_len == 0) return add(add(sub, loop), loop);
+          return add(mul(std::max<uint32_t>(rep.min, 1), sub), loop);
+        }
+        uint64_t n = mul(rep.min, sub);
+        if (*rep.max > rep.min) n = add(n, add(S, mul(*rep.max - rep.min, add(sub, S + 2 * A))));
+        return rep.min == 0 && *rep.max == 0 ? S : n;
+      }
+    }
+    return 0;
+  }
+
+  NfaCompileOptions opt_;
+  std::unordered_map<const void*, uint64_t> memo_;
+  std::unordered_map<std::string, uint64_t> classes_;
 };
 
 }  // namespace
+
+uint64_t nfa_size_lower_bound(const Hir& tree, const NfaCompileOptions& options) {
+  return SizeBound(options).of(tree);
+}
 
 std::expected<Nfa, CompileError> compile_nfa(const Hir& tree, const NfaCompileOptions& options) {
   Compiler c(options);

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <unordered_map>
 #include <expected>
 
 #include "rx/hir.h"
@@ -18,5 +19,10 @@ struct NfaCompileOptions {
 };
 
 std::expected<Nfa, CompileError> compile_nfa(const Hir& tree, const NfaCompileOptions& options);
+
+// The bytes compile_nfa counts against the size limit for the tree, computed without
+// building it: exact, but for alternations of literals, whose shared prefixes it counts
+// only as one literal. A tree above the limit by this count can be refused at once.
+uint64_t nfa_size_lower_bound(const Hir& tree, const NfaCompileOptions& options);
 
 }  // namespace rx

@@ -54,7 +54,8 @@ class Parser {
   Parser(std::string_view pattern, const ParseOptions& options)
       : p_(pattern),
         limit_(std::min(options.nest_limit, kMaxNestLimit)),
-        x_(options.ignore_whitespace) {}
+        x_(options.ignore_whitespace),
+        captures_(options.captures_before) {}
 
   std::expected<Ast, Error> run() {
     if (!parse_all()) return std::unexpected(std::move(*err_));

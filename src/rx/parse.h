@@ -22,6 +22,9 @@ struct ParseOptions {
   uint32_t nest_limit = 250;
   // Start in verbose mode, as if the pattern began with (?x).
   bool ignore_whitespace = false;
+  // Capture groups are numbered from this plus one: a pattern parsed as a piece of a
+  // longer one numbers its groups as the longer one would.
+  uint32_t captures_before = 0;
 };
 
 inline constexpr uint32_t kMaxNestLimit = 1000;

@@ -111,8 +111,7 @@ std::expected<Regex, CompileError> Regex::compile(const Hir& tree, const RegexCo
   if (config.use_prefilter) plan = tree.is_fail() ? LiteralPlan{} : plan_literals(tree, config.line_terminator);
   if (plan) {
     if (plan->bytes > config.size_limit)
-      return std::unexpected(CompileError{CompileError::Kind::SizeLimit, config.size_limit,
-                                          "compiled regex exceeds size limit of " + std::to_string(config.size_limit)});
+      return std::unexpected(CompileError::size_limit(config.size_limit));
     prog->strategy = Program::Strategy::Literals;
     if (plan->units) prog->literals.emplace(*plan->units, plan->bounds, kByteFrequencyRank);
     else prog->literals.emplace(plan->plain, kByteFrequencyRank, plan->bounds);
@@ -122,6 +121,13 @@ std::expected<Regex, CompileError> Regex::compile(const Hir& tree, const RegexCo
   NfaCompileOptions nopt;
   nopt.size_limit = config.size_limit;
   nopt.line_terminator = config.line_terminator;
+  // A tree too big for either program (a repetition of a large class, a huge list) is
+  // refused before anything is built.
+  NfaCompileOptions ropt = nopt;
+  ropt.reverse = true;
+  if (nfa_size_lower_bound(tree, nopt) > nopt.size_limit ||
+      (config.use_dfa && nfa_size_lower_bound(tree, ropt) > ropt.size_limit))
+    return std::unexpected(CompileError::size_limit(config.size_limit));
   auto fwd = compile_nfa(tree, nopt);
   if (!fwd) return std::unexpected(fwd.error());
   prog->forward = std::move(*fwd);

@@ -60,6 +60,10 @@ struct CompileError {
   Kind kind = Kind::SizeLimit;
   uint64_t limit = 0;   // the limit that was exceeded
   std::string message;  // a sentence for logs; the matcher writes its own for users
+
+  static CompileError size_limit(uint64_t limit) {
+    return CompileError{Kind::SizeLimit, limit, "compiled regex exceeds size limit of " + std::to_string(limit)};
+  }
 };
 
 // Capture slots of one search: group i spans slots 2i and 2i+1.

@@ -97,7 +97,8 @@ struct ClassValue {
 
 class Translator {
  public:
-  Translator(std::string_view pattern, const TranslateOptions& o) : pattern_(pattern), opts_(o) {}
+  Translator(std::string_view pattern, const TranslateOptions& o, TranslateCache* cache)
+      : pattern_(pattern), opts_(o), cache_(cache) {}
 
   std::expected<Hir, Error> run(const Ast& root) {
     Flags f{opts_.case_insensitive, opts_.multi_line, opts_.dot_matches_new_line,
@@ -133,7 +134,7 @@ class Translator {
       return true;
     }
     if (f.i && (f.u || n.c < 0x80)) {
-      out = case_folded(n.c, f.u);
+      out = cache_ ? cache_->case_folded(n.c, f.u) : case_folded(n.c, f.u);
       return true;
     }
     std::string s;
@@ -145,16 +146,19 @@ class Translator {
   bool dot(const Ast& n, const Flags& f, Hir& out) {
     uint8_t lt = opts_.line_terminator;
     if (f.u) {
-      CodepointClass c = CodepointClass::full();
-      if (!f.s) {
-        if (f.R) {
-          c.remove('\r');
-          c.remove('\n');
-        } else if (lt < 0x80) {
-          c.remove(lt);
+      auto make = [&] {
+        CodepointClass c = CodepointClass::full();
+        if (!f.s) {
+          if (f.R) {
+            c.remove('\r');
+            c.remove('\n');
+          } else if (lt < 0x80) {
+            c.remove(lt);
+          }
         }
-      }
-      out = Hir::codepoints(std::move(c));
+        return Hir::codepoints(std::move(c));
+      };
+      out = cache_ ? cache_->dot((f.s ? 1u : 0u) | (f.R ? 2u : 0u) | (uint32_t{lt} << 2), make) : make();
       return true;
     }
     ByteClass b = ByteClass::full();
@@ -388,6 +392,7 @@ class Translator {
 
   std::string_view pattern_;
   TranslateOptions opts_;
+  TranslateCache* cache_;
   std::optional<Error> err_;
 };
 
@@ -409,9 +414,15 @@ Hir case_folded(char32_t c, bool unicode) {
   return Hir::bytes(std::move(b));
 }
 
+const Hir& TranslateCache::case_folded(char32_t c, bool unicode) {
+  auto [it, fresh] = nodes_.try_emplace((uint64_t{c} << 1) | (unicode ? 1 : 0));
+  if (fresh) it->second = rx::case_folded(c, unicode);
+  return it->second;
+}
+
 std::expected<Hir, Error> translate(const ast::Ast& tree, std::string_view pattern,
-                                    const TranslateOptions& options) {
-  return Translator(pattern, options).run(tree);
+                                    const TranslateOptions& options, TranslateCache* cache) {
+  return Translator(pattern, options, cache).run(tree);
 }
 
 std::expected<Hir, Error> parse_to_hir(std::string_view pattern, const ParseOptions& parse_options,

@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <expected>
 #include <string_view>
+#include <unordered_map>
 
 #include "rx/ast.h"
 #include "rx/error.h"
@@ -44,8 +45,25 @@ struct TranslateOptions {
 // its literal when it has no other case.
 Hir case_folded(char32_t c, bool unicode);
 
+// Nodes that translations may share: one per case-folded character and one per kind of
+// dot, so that long lists of patterns hold one class of each rather than one per use.
+class TranslateCache {
+ public:
+  const Hir& case_folded(char32_t c, bool unicode);
+  // The node `make` gives, made the first time the dot of these flags is seen.
+  template <class F>
+  const Hir& dot(uint32_t flags, F&& make) {
+    auto [it, fresh] = nodes_.try_emplace((uint64_t{1} << 63) | flags);
+    if (fresh) it->second = make();
+    return it->second;
+  }
+
+ private:
+  std::unordered_map<uint64_t, Hir> nodes_;
+};
+
 std::expected<Hir, Error> translate(const ast::Ast& tree, std::string_view pattern,
-                                    const TranslateOptions& options = {});
+                                    const TranslateOptions& options = {}, TranslateCache* cache = nullptr);
 
 // Parse, then translate.
 std::expected<Hir, Error> parse_to_hir(std::string_view pattern, const ParseOptions& parse_options = {},

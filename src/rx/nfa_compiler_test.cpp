@@ -1,0 +1,58 @@
+// The compiler's size bound against the compiler's own count: never above it, so a tree
+// refused by the bound would have been refused by the count.
+#include "rx/nfa_compiler.h"
+
+#include <gtest/gtest.h>
+
+#include "rx/nfa_random_test.h"
+#include "rx/translate.h"
+
+namespace rx {
+namespace {
+
+// Whether the compiler, counting as it builds, stays within `limit`.
+bool fits(const Hir& tree, NfaCompileOptions opt, uint64_t limit) {
+  opt.size_limit = limit;
+  return compile_nfa(tree, opt).has_value();
+}
+
+void expect_bound_below_count(const Hir& tree, const std::string& what) {
+  for (bool reverse : {false, true}) {
+    NfaCompileOptions opt;
+    opt.reverse = reverse;
+    const uint64_t bound = nfa_size_lower_bound(tree, opt);
+    ASSERT_GT(bound, 0u) << what;
+    EXPECT_FALSE(fits(tree, opt, bound - 1)) << what << (reverse ? " reversed" : "") << " bound " << bound;
+  }
+}
+
+TEST(NfaSizeBound, NeverAboveTheCount) {
+  const char* patterns[] = {"a", "abc", "[a-z]", "[^a]", "\\w", "\\w+", "\\w{50}", "(?i)kelvin", "(a|bc)*",
+                            "(?:a*)*", "x{3,7}", "(x)+?", "\\pL{2,}", "foo|foobar|bar", "(foo|bar)baz",
+                            "\\b\\w+\\b", "(?s:.)", ".{0,5}", "[\\x{10000}-\\x{10FFFF}]", "(a|)+", "é|ü|☃"};
+  for (const char* p : patterns) {
+    TranslateOptions t;
+    t.utf8 = false;
+    auto tree = parse_to_hir(p, {}, t);
+    ASSERT_TRUE(tree) << p;
+    expect_bound_below_count(*tree, p);
+  }
+  testing::RandomTrees r(13);
+  for (int round = 0; round < 500; ++round) expect_bound_below_count(r.tree(), "random " + std::to_string(round));
+}
+
+TEST(NfaSizeBound, CountsEveryCopyOfARepeatedClass) {
+  TranslateOptions t;
+  auto word = parse_to_hir("\\w", {}, t);
+  auto many = parse_to_hir("\\w{10000}", {}, t);
+  ASSERT_TRUE(word && many);
+  for (bool reverse : {false, true}) {
+    NfaCompileOptions opt;
+    opt.reverse = reverse;
+    const uint64_t one = nfa_size_lower_bound(*word, opt);
+    EXPECT_GE(nfa_size_lower_bound(*many, opt), 10000 * (one - sizeof(NfaState)));
+  }
+}
+
+}  // namespace
+}  // namespace rx
