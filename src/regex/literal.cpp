@@ -10,6 +10,7 @@
 #include "base/bytes.h"
 #include "base/fatal.h"
 #include "base/log.h"
+#include "rx/byte_ranks.h"
 #include "rx/print.h"
 #include "rx/utf8.h"
 
@@ -25,7 +26,27 @@ std::string utf8_of(char32_t c) {
   return out;
 }
 
+double frequency(const InnerSeq& s) {
+  double f = 0;
+  for (const rx::Literal& lit : s.seq.literals()) f += rx::literal_frequency(lit.bytes());
+  return f;
+}
+
 }  // namespace
+
+std::optional<InnerSeq> rarer_than_prefilter(const InnerLiteralExtractor& extractor, const rx::Hir& tree,
+                                             double prefilter_frequency) {
+  InnerSeq inner = extractor.extract(tree);
+  inner.seq.optimize_for_prefix_by_preference();
+  InnerSeq suffix{rx::suffixes(tree), false};
+  suffix.seq.optimize_for_suffix_by_preference();
+  std::optional<InnerSeq> best;
+  for (InnerSeq* s : {&inner, &suffix})
+    if (s->is_good() && (!best || frequency(*s) < frequency(*best))) best = std::move(*s);
+  // Only a clear gain pays for the line check the fast line regex adds.
+  if (best && 8 * frequency(*best) < prefilter_frequency) return best;
+  return std::nullopt;
+}
 
 bool InnerSeq::has_poisonous() const {
   auto lits = seq.literals();
@@ -201,13 +222,20 @@ std::expected<std::optional<rx::Regex>, BuiltinRegexError> make_fast_line_regex(
     VLK_TRACE(kTarget, "skipping inner literal extraction, no line terminator is set");
     return None();
   }
+  InnerLiteralExtractor extractor;
+  std::optional<InnerSeq> chosen;
   // A Unicode word boundary makes the lazy DFA give up next to non-ASCII text and fall
-  // back to slower engines, so inner literals pay off even when a prefilter exists.
+  // back to slower engines, so inner literals pay off even when a prefilter exists; so do
+  // literals far rarer than those the prefilter looks for, such as the suffix baz of
+  // (foo|bar).*baz, whose inner literals are the prefix itself.
   if (regex.is_accelerated() && !tree.properties().look_set.contains_word_unicode()) {
-    VLK_TRACE(kTarget,
-              "skipping inner literal extraction, existing regex is believed to already be "
-              "accelerated");
-    return None();
+    chosen = rarer_than_prefilter(extractor, tree, regex.prefilter_frequency());
+    if (!chosen) {
+      VLK_TRACE(kTarget,
+                "skipping inner literal extraction, existing regex is believed to already be "
+                "accelerated");
+      return None();
+    }
   }
   if (tree.properties().alternation_literal) {
     VLK_TRACE(kTarget,
@@ -215,10 +243,9 @@ std::expected<std::optional<rx::Regex>, BuiltinRegexError> make_fast_line_regex(
               "regex engine");
     return None();
   }
-  InnerLiteralExtractor extractor;
-  InnerSeq inner = extractor.extract(tree);
+  InnerSeq inner = chosen ? std::move(*chosen) : extractor.extract(tree);
   VLK_TRACE(kTarget, "extracted inner literals: ", inner.seq.debug());
-  inner.seq.optimize_for_prefix_by_preference();
+  if (!chosen) inner.seq.optimize_for_prefix_by_preference();
   VLK_TRACE(kTarget, "extracted inner literals after optimization: ", inner.seq.debug());
   if (!inner.is_good()) {
     VLK_TRACE(kTarget, "throwing away inner literals because they might be slow");

@@ -60,6 +60,11 @@ class InnerLiteralExtractor {
   void enforce_literal_len(InnerSeq& s) const;
 };
 
+// The inner or the suffix literals of the tree, the rarer, when they occur far less often
+// than the main regex's own prefilter stops (its expected frequency given).
+std::optional<InnerSeq> rarer_than_prefilter(const InnerLiteralExtractor& extractor, const rx::Hir& tree,
+                                             double prefilter_frequency);
+
 // The fast line regex of a final tree, or none when the main regex searches fast enough
 // on its own, when there is no line terminator, or when the inner literals are poor.
 std::expected<std::optional<rx::Regex>, BuiltinRegexError> make_fast_line_regex(

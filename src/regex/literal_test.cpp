@@ -157,6 +157,12 @@ TEST(FastLineRegexTest, BuiltOnlyWhenItHelps) {
       {"foo|bar", false, false,
        "TRACE|quenn_regex::literal|skipping inner literal extraction, existing regex is "
        "believed to already be accelerated"},
+      // A prefilter on foo|bar stops far more often than one on the suffix baz.
+      {"(foo|bar).*baz", false, false, "DEBUG|quenn_regex::literal|extracted fast line regex: \"baz\""},
+      {"error.*ENOENT", false, false, "DEBUG|quenn_regex::literal|extracted fast line regex: \"ENOENT\""},
+      {"(zqj|xjq).*ing", false, false,
+       "TRACE|quenn_regex::literal|skipping inner literal extraction, existing regex is "
+       "believed to already be accelerated"},
       {"\\w+foo", false, true,
        "TRACE|quenn_regex::literal|skipping inner literal extraction, no line terminator is set"},
       {"\\w+e\\w+", false, false,

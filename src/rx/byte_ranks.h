@@ -4,6 +4,7 @@
 
 #include <array>
 #include <cstdint>
+#include <string_view>
 
 namespace rx {
 
@@ -12,5 +13,10 @@ namespace rx {
 extern const std::array<uint8_t, 256> kByteFrequencyRank;
 
 inline uint8_t byte_frequency_rank(uint8_t b) { return kByteFrequencyRank[b]; }
+
+// The share of haystack positions where `literal` is expected to occur, from the ranks of
+// its three rarest bytes (in the corpus a byte's share halves about every 15 ranks down,
+// from 1/16 at the top), for comparing prefilters.
+double literal_frequency(std::string_view literal);
 
 }  // namespace rx

@@ -113,8 +113,20 @@ std::expected<Regex, CompileError> Regex::compile(const Hir& tree, const RegexCo
     if (plan->bytes > config.size_limit)
       return std::unexpected(CompileError::size_limit(config.size_limit));
     prog->strategy = Program::Strategy::Literals;
-    if (plan->units) prog->literals.emplace(*plan->units, plan->bounds, kByteFrequencyRank);
-    else prog->literals.emplace(plan->plain, kByteFrequencyRank, plan->bounds);
+    double f = 0;
+    if (plan->units) {
+      prog->literals.emplace(*plan->units, plan->bounds, kByteFrequencyRank);
+      std::string first;
+      for (const auto& lit : plan->units->literals()) {
+        first.clear();
+        for (uint32_t u : lit) first += plan->units->units()[u][0];
+        f += literal_frequency(first);
+      }
+    } else {
+      prog->literals.emplace(plan->plain, kByteFrequencyRank, plan->bounds);
+      for (std::string_view lit : plan->plain) f += literal_frequency(lit);
+    }
+    prog->prefilter_frequency = std::min(1.0, f);
     return Regex(std::shared_ptr<const Program>(std::move(prog)));
   }
 
@@ -132,7 +144,12 @@ std::expected<Regex, CompileError> Regex::compile(const Hir& tree, const RegexCo
   if (!fwd) return std::unexpected(fwd.error());
   prog->forward = std::move(*fwd);
   if (config.use_prefilter) {
-    if (auto lits = prefix_literals(tree)) prog->literals.emplace(*lits, kByteFrequencyRank);
+    if (auto lits = prefix_literals(tree)) {
+      prog->literals.emplace(*lits, kByteFrequencyRank);
+      double f = 0;
+      for (const auto& lit : *lits) f += literal_frequency(lit);
+      prog->prefilter_frequency = std::min(1.0, f);
+    }
   }
   if (config.use_prefilter) prog->required = required_byte(tree);
   prog->pikevm.emplace(&prog->forward);
@@ -167,6 +184,8 @@ std::string_view Regex::group_name(size_t index) const {
 bool Regex::is_accelerated() const {
   return program_->strategy == Program::Strategy::Literals || program_->literals.has_value();
 }
+
+double Regex::prefilter_frequency() const { return program_->literals ? program_->prefilter_frequency : 1.0; }
 
 std::string_view Regex::strategy_name() const {
   return program_->strategy == Program::Strategy::Literals ? "literals" : "core";

@@ -123,6 +123,9 @@ class Regex {
   std::string_view group_name(size_t index) const;
   // Whether searches skip ahead with a prefilter of their own.
   bool is_accelerated() const;
+  // The expected share of haystack positions where that prefilter stops (1 without one),
+  // for a caller weighing a prefilter of its own against it.
+  double prefilter_frequency() const;
   // Short description of the chosen strategy, for logs and tests.
   std::string_view strategy_name() const;
 

@@ -37,6 +37,7 @@ struct Program {
   std::optional<LazyDfa> dfa_forward, dfa_reverse;
   // Literals strategy: the whole regex; Core: candidate starts of matches.
   std::optional<prefilter::LiteralSearcher> literals;
+  double prefilter_frequency = 1.0;  // of those literals, summed
   // Set when every match is a greedy, unbounded run of one class (\w+, [a-z]*): the ASCII
   // members of that class and the least length of a run. ASCII bytes are whole characters,
   // so over ASCII text a match is a plain run of members between non-members, and its start
