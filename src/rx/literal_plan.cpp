@@ -4,9 +4,11 @@
 // not share an encoding, so that every character of a haystack reads as one unit.
 #include "rx/literal_plan.h"
 
+#include <algorithm>
 #include <array>
 #include <unordered_map>
 
+#include "rx/prefilter/class_run.h"
 #include "rx/utf8.h"
 
 namespace rx {
@@ -154,6 +156,44 @@ class UnitBuilder {
   std::unordered_map<char32_t, uint32_t> char_unit_;
 };
 
+// The bytes of a fixed-length run of single-byte classes, appended to `out`; false for
+// anything else, or a run too long for the searcher.
+bool run_of(const Hir& h, std::vector<ByteClass>& out) {
+  switch (h.kind()) {
+    case HirKind::Empty:
+      return true;
+    case HirKind::Literal:
+      for (char c : h.literal()) out.push_back(ByteClass::of(static_cast<uint8_t>(c), static_cast<uint8_t>(c)));
+      break;
+    case HirKind::Bytes:
+      if (h.bytes().empty()) return false;
+      out.push_back(h.bytes());
+      break;
+    case HirKind::Codepoints: {
+      ByteClass b;
+      if (h.codepoints().empty() || !h.codepoints().to_byte_class(b)) return false;
+      out.push_back(std::move(b));
+      break;
+    }
+    case HirKind::Repetition: {
+      const Repetition& rep = h.repetition();
+      if (!rep.max || *rep.max != rep.min || rep.min > prefilter::ClassRun::kMaxLength) return false;
+      std::vector<ByteClass> one;
+      if (!run_of(rep.sub, one)) return false;
+      for (uint32_t i = 0; i < rep.min && out.size() <= prefilter::ClassRun::kMaxLength; ++i)
+        out.insert(out.end(), one.begin(), one.end());
+      break;
+    }
+    case HirKind::Concat:
+      for (const Hir& k : h.children())
+        if (!run_of(k, out)) return false;
+      break;
+    default:
+      return false;
+  }
+  return out.size() <= prefilter::ClassRun::kMaxLength;
+}
+
 }  // namespace
 
 std::optional<LiteralPlan> plan_literals(const Hir& tree, uint8_t line_terminator) {
@@ -177,6 +217,21 @@ std::optional<LiteralPlan> plan_literals(const Hir& tree, uint8_t line_terminato
     return true;
   };
   bool classes = false, chars = false;
+  // Otherwise one alternative of fixed length, made of single-byte classes (one beyond a
+  // single byte at least) and their repetitions, is a run.
+  auto as_run = [&]() -> std::optional<LiteralPlan> {
+    if (alternation) return std::nullopt;
+    std::vector<ByteClass> run;
+    for (const Hir* p : shape.inner)
+      if (!run_of(*p, run)) return std::nullopt;
+    if (run.size() < 2 || std::all_of(run.begin(), run.end(), [](const ByteClass& c) { return c.member_count() == 1; }))
+      return std::nullopt;
+    LiteralPlan plan;
+    plan.bounds = prefilter::Bounds{shape.start, shape.end, line_terminator};
+    plan.bytes = run.size();
+    plan.run = std::move(run);
+    return plan;
+  };
   const bool ok = each([&](const std::vector<const Hir*>& ps) {
     for (const Hir* p : ps) {
       if (p->kind() == HirKind::Bytes) classes = true;
@@ -187,7 +242,7 @@ std::optional<LiteralPlan> plan_literals(const Hir& tree, uint8_t line_terminato
     }
     return true;
   });
-  if (!ok) return std::nullopt;
+  if (!ok) return as_run();
   LiteralPlan plan;
   plan.bounds = prefilter::Bounds{shape.start, shape.end, line_terminator};
   const bool bounded = !plan.bounds.empty();
@@ -206,9 +261,11 @@ std::optional<LiteralPlan> plan_literals(const Hir& tree, uint8_t line_terminato
   const bool built = each([&](const std::vector<const Hir*>& ps) {
     return !(ps.empty() && bounded) && units.add(ps, plan.bytes);
   });
-  if (!built || !plan.bounds.fits(units.set())) return std::nullopt;
-  plan.units = std::move(units.set());
-  return plan;
+  if (built && plan.bounds.fits(units.set())) {
+    plan.units = std::move(units.set());
+    return plan;
+  }
+  return as_run();
 }
 
 }  // namespace rx

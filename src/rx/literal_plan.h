@@ -1,6 +1,7 @@
 // Whether a tree is a set of literals that the literal searchers can run on their own: an
 // alternation of literals whose characters are plain or case-folded (the classes (?i)
-// makes of letters), optionally between two assertions (whole words, whole lines).
+// makes of letters), or a fixed-length run of single-byte classes ([A-Z]{4}[0-9]{3}),
+// optionally between two assertions (whole words, whole lines).
 #pragma once
 
 #include <cstddef>
@@ -16,10 +17,11 @@
 namespace rx {
 
 struct LiteralPlan {
-  // Exactly one of the two: plain literals (views into the tree), or literals of
-  // case-folded units.
+  // Exactly one of the three: plain literals (views into the tree), literals of
+  // case-folded units, or one literal each of whose bytes may be any of a set.
   std::vector<std::string_view> plain;
   std::optional<prefilter::LiteralSet> units;
+  std::vector<ByteClass> run;
   prefilter::Bounds bounds;
   // Bytes of all literals in their shortest writing: the size of the searchers' program.
   size_t bytes = 0;

@@ -25,7 +25,7 @@ Hir tree_of(const std::string& pattern, bool icase = false, bool unicode = true)
 }
 
 TEST(LiteralPlan, RecognisedShapes) {
-  enum class Want { None, Plain, Units };
+  enum class Want { None, Plain, Units, Run };
   struct Case {
     std::string pattern;
     bool icase;
@@ -44,9 +44,19 @@ TEST(LiteralPlan, RecognisedShapes) {
       {"", false, Want::Plain, {}, {}},
       // The case-sensitive K is also a member of the folded k: one character, two units.
       {"(?i:k)|K", false, Want::None, {}, {}},
-      // Not literal sets: classes beyond case, repetitions, captures, inner assertions.
-      {"[ab]c", false, Want::None, {}, {}},
+      // Fixed-length runs of single-byte classes.
+      {"[A-Z]{4}[0-9]{3}", false, Want::Run, {}, {}},
+      {"[ab]c", false, Want::Run, {}, {}},
+      {"\\b[a-f0-9]{8}\\b", false, Want::Run, Look::WordUnicode, Look::WordUnicode},
+      {"(?-u:\\d{3}-\\d{4})", false, Want::Run, {}, {}},
+      {"[a-z]{2}é", false, Want::Run, {}, {}},
+      // Unicode digits are not single bytes; (?i)k holds the Kelvin sign.
+      {"\\d{3}-\\d{4}", false, Want::None, {}, {}},
+      {"(?i)k[0-9]", false, Want::None, {}, {}},
+      {"a{3}", false, Want::None, {}, {}},
+      // Not literal sets: repetitions of any length, captures, inner assertions.
       {"fo+", false, Want::None, {}, {}},
+      {"[ab]{1,3}", false, Want::None, {}, {}},
       {"(foo)|bar", false, Want::None, {}, {}},
       {"foo\\bbar", false, Want::None, {}, {}},
       {"\\b{start-half}\\b{end-half}", false, Want::None, {}, {}},
@@ -62,6 +72,7 @@ TEST(LiteralPlan, RecognisedShapes) {
     }
     ASSERT_TRUE(plan) << c.pattern;
     EXPECT_EQ(plan->units.has_value(), c.want == Want::Units) << c.pattern;
+    EXPECT_EQ(!plan->run.empty(), c.want == Want::Run) << c.pattern;
     EXPECT_EQ(plan->bounds.start, c.start) << c.pattern;
     EXPECT_EQ(plan->bounds.end, c.end) << c.pattern;
   }
@@ -163,6 +174,44 @@ TEST(LiteralPlan, RandomSetsAgreeWithThePikeVm) {
   // Most random sets are literal sets; the rest share a unit's character with a literal.
   EXPECT_GT(planned, 1000);
   EXPECT_GT(searched, 100000);
+}
+
+TEST(LiteralPlan, RandomRunsAgreeWithThePikeVm) {
+  // Runs of classes that overlap one another and the literals around them, repeated, in
+  // both Unicode modes and between bounds; the haystacks are long enough for the vector
+  // scan and full of near misses.
+  std::mt19937 rng(43);
+  static const char* kPieces[] = {"[a-c]", "[^a]", "[0-9]", "[ab]", "a", "b", "[a-z]", "(?-u:\\d)", "[\\x00-\\x7f]",
+                                  "[c-e]{2}", "b{3}", "[a-c0-2]{2}", "-", "[^\\n]"};
+  static const char* kBounds[][2] = {{"", ""}, {"\\b", "\\b"}, {"(?m:^)", "(?m:$)"}, {"\\b{start-half}", ""}};
+  PatternOptions pike;
+  pike.regex.use_dfa = false;
+  pike.regex.use_backtrack = false;
+  pike.regex.use_prefilter = false;
+  int runs = 0;
+  for (int round = 0; round < 400; ++round) {
+    std::string pattern;
+    for (size_t n = 2 + rng() % 6; n > 0; --n) pattern += kPieces[rng() % std::size(kPieces)];
+    const auto& b = kBounds[rng() % std::size(kBounds)];
+    pattern = std::string(b[0]) + pattern + b[1];
+    PatternOptions fast;
+    fast.unicode = pike.unicode = rng() % 2 == 0;
+    auto got = compile_pattern(pattern, fast);
+    auto want = compile_pattern(pattern, pike);
+    ASSERT_TRUE(got && want) << pattern;
+    if (got->strategy_name() == "literals") ++runs;
+    for (int h = 0; h < 4; ++h) {
+      std::string hay(rng() % 200, 'a');
+      for (auto& ch : hay) ch = "abcde012-\n \xc3"[rng() % 13];
+      for (size_t from = 0; from <= hay.size(); from += 1 + rng() % 4) {
+        Input in(hay, from, hay.size());
+        ASSERT_EQ(got->find(in), want->find(in)) << pattern << " on " << ::testing::PrintToString(hay) << " from " << from;
+        in.anchored = true;
+        ASSERT_EQ(got->find(in), want->find(in)) << pattern << " anchored at " << from;
+      }
+    }
+  }
+  EXPECT_GT(runs, 250);
 }
 
 }  // namespace

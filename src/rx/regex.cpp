@@ -114,7 +114,10 @@ std::expected<Regex, CompileError> Regex::compile(const Hir& tree, const RegexCo
       return std::unexpected(CompileError::size_limit(config.size_limit));
     prog->strategy = Program::Strategy::Literals;
     double f = 0;
-    if (plan->units) {
+    if (!plan->run.empty()) {
+      prog->literals.emplace(plan->run, plan->bounds);
+      f = prefilter::ClassRun(plan->run).frequency();
+    } else if (plan->units) {
       prog->literals.emplace(*plan->units, plan->bounds, kByteFrequencyRank);
       std::string first;
       for (const auto& lit : plan->units->literals()) {

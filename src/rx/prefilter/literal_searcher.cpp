@@ -110,6 +110,9 @@ LiteralSearcher::LiteralSearcher(const LiteralSet& set, const Bounds& bounds, co
   }
 }
 
+LiteralSearcher::LiteralSearcher(const std::vector<ByteClass>& run, const Bounds& bounds)
+    : kind_(Kind::ClassRun), count_(1), min_len_(run.size()), bounds_(bounds), run_(run) {}
+
 size_t LiteralSearcher::heap_bytes() const { return ac_.heap_bytes() + substring_.needle().size(); }
 
 std::optional<LiteralMatch> LiteralSearcher::find(std::string_view hay, size_t from, size_t to) const {
@@ -162,6 +165,15 @@ std::optional<LiteralMatch> LiteralSearcher::find(std::string_view hay, size_t f
     }
     case Kind::AhoCorasick:
       return ac_.find(hay, from, to);
+    case Kind::ClassRun:
+      for (size_t at = from; at <= to; ++at) {
+        const size_t r = run_.find(h, at, to);
+        if (r == std::string_view::npos) return std::nullopt;
+        const size_t e = r + run_.length();
+        if (bounds_.start_ok(hay, r) && end_ok(e)) return LiteralMatch{r, e, 0};
+        at = r;
+      }
+      return std::nullopt;
   }
   return std::nullopt;
 }
@@ -192,6 +204,10 @@ std::optional<LiteralMatch> LiteralSearcher::find_anchored(std::string_view hay,
     case Kind::Teddy:
     case Kind::AhoCorasick:
       return ac_.find_anchored(hay, at, to);
+    case Kind::ClassRun:
+      if (run_.matches_at(h, at, to) && bounds_.start_ok(hay, at) && bounds_.end_ok(hay, at + run_.length()))
+        return LiteralMatch{at, at + run_.length(), 0};
+      return std::nullopt;
   }
   return std::nullopt;
 }

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "rx/prefilter/aho_corasick.h"
+#include "rx/prefilter/class_run.h"
 #include "rx/prefilter/literal_set.h"
 #include "rx/prefilter/pair_set.h"
 #include "rx/prefilter/substring.h"
@@ -21,7 +22,7 @@ namespace rx::prefilter {
 
 class LiteralSearcher {
  public:
-  enum class Kind { Never, Empty, Bytes, Substring, PairSet, Teddy, AhoCorasick };
+  enum class Kind { Never, Empty, Bytes, Substring, PairSet, Teddy, AhoCorasick, ClassRun };
 
   LiteralSearcher() = default;
   // Bounds may not be combined with an empty literal.
@@ -31,6 +32,8 @@ class LiteralSearcher {
                   const Bounds& bounds = {})
       : LiteralSearcher(views_of(literals), ranks, bounds) {}
   LiteralSearcher(const LiteralSet& set, const Bounds& bounds, const ByteRanks& ranks = flat_ranks());
+  // The one literal whose bytes may each be any of a set: a run of classes.
+  LiteralSearcher(const std::vector<ByteClass>& run, const Bounds& bounds);
 
   // The leftmost occurrence in [from, to) that satisfies the bounds; among those starting
   // at one place, the literal that comes first in the list.
@@ -73,6 +76,7 @@ class LiteralSearcher {
   AhoCorasick ac_;
   Teddy teddy_;
   PairSet pair_;
+  ClassRun run_;
 };
 
 }  // namespace rx::prefilter
