@@ -18,9 +18,14 @@ double literal_frequency(std::string_view literal) {
       *top = r;
     }
   }
+  static const std::array<double, 256> share = [] {
+    std::array<double, 256> t{};
+    for (int r = 0; r < 256; ++r) t[r] = std::exp2((r - 255.0) / 15.0 - 4.0);
+    return t;
+  }();
   if (n == 0) return 1.0;
   double f = 1.0;
-  for (size_t k = 0; k < n; ++k) f *= std::exp2((rarest[k] - 255.0) / 15.0 - 4.0);
+  for (size_t k = 0; k < n; ++k) f *= share[rarest[k]];
   return f;
 }
 

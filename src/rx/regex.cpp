@@ -123,11 +123,12 @@ std::expected<Regex, CompileError> Regex::compile(const Hir& tree, const RegexCo
       for (const auto& lit : plan->units->literals()) {
         first.clear();
         for (uint32_t u : lit) first += plan->units->units()[u][0];
-        f += literal_frequency(first);
+        if ((f += literal_frequency(first)) >= 1) break;
       }
     } else {
       prog->literals.emplace(plan->plain, kByteFrequencyRank, plan->bounds);
-      for (std::string_view lit : plan->plain) f += literal_frequency(lit);
+      for (std::string_view lit : plan->plain)
+        if ((f += literal_frequency(lit)) >= 1) break;
     }
     prog->prefilter_frequency = std::min(1.0, f);
     return Regex(std::shared_ptr<const Program>(std::move(prog)));

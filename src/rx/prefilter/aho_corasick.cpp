@@ -51,16 +51,14 @@ class AhoCorasick::Source {
   size_t count() const { return begin_.size() - 1; }
   size_t length(size_t i) const { return begin_[i + 1] - begin_[i]; }
   uint32_t cls(size_t i, size_t k) const { return cls_[begin_[i] + k]; }
-  // Whether literal a comes before literal b in the order of their classes.
-  bool less(size_t a, size_t b) const {
-    return std::lexicographical_compare(cls_.begin() + begin_[a], cls_.begin() + begin_[a + 1],
-                                        cls_.begin() + begin_[b], cls_.begin() + begin_[b + 1]);
-  }
-  // The leading classes packed into a number that orders as `less` does, or ties.
-  uint64_t key(size_t i) const {
+  // Classes in one sorting key.
+  size_t per_key() const { return wide_ ? 4 : 8; }
+  // The classes of chunk `chunk` packed into a number, so that keys order literals as
+  // their classes do (class 0 is never used: a literal that ends sorts first), or tie.
+  uint64_t key(size_t i, size_t chunk) const {
     uint64_t k = 0;
-    const size_t per = wide_ ? 4 : 8, bits = wide_ ? 16 : 8;
-    for (size_t j = 0; j < per; ++j) k = (k << bits) | (j < length(i) ? cls(i, j) : 0);
+    const size_t per = per_key(), bits = wide_ ? 16 : 8;
+    for (size_t j = chunk * per; j < (chunk + 1) * per; ++j) k = (k << bits) | (j < length(i) ? cls(i, j) : 0);
     return k;
   }
   // One way of writing unit k of literal i.
@@ -163,16 +161,29 @@ void AhoCorasick::build(const Source& src, const Bounds& bounds, uint32_t dense_
     empty_all_.push_back(i);
   }
   {
-    // Sorted by a key of the leading classes first: most literals differ there, and the
-    // key spares a visit to each literal's bytes per comparison.
+    // Sorted by keys of a few classes at a time, each run of equal keys then by the next
+    // few: comparisons stay between numbers instead of visiting the literals.
     std::vector<std::pair<uint64_t, uint32_t>> keyed;
     keyed.reserve(order.size());
-    for (uint32_t i : order) keyed.emplace_back(src.key(i), i);
-    std::sort(keyed.begin(), keyed.end(), [&](const auto& a, const auto& b) {
-      if (a.first != b.first) return a.first < b.first;
-      if (src.less(a.second, b.second)) return true;
-      return !src.less(b.second, a.second) && a.second < b.second;
-    });
+    for (uint32_t i : order) keyed.emplace_back(src.key(i, 0), i);
+    struct Run {
+      size_t lo, hi, chunk;
+    };
+    std::vector<Run> runs{{0, keyed.size(), 0}};
+    while (!runs.empty()) {
+      const Run r = runs.back();
+      runs.pop_back();
+      if (r.chunk != 0)
+        for (size_t k = r.lo; k < r.hi; ++k) keyed[k].first = src.key(keyed[k].second, r.chunk);
+      std::sort(keyed.begin() + static_cast<std::ptrdiff_t>(r.lo), keyed.begin() + static_cast<std::ptrdiff_t>(r.hi));
+      for (size_t a = r.lo; a < r.hi;) {
+        size_t b = a + 1;
+        while (b < r.hi && keyed[b].first == keyed[a].first) ++b;
+        // Equal keys mean equal literals so far; only those that go on need more.
+        if (b - a > 1 && src.length(keyed[a].second) > (r.chunk + 1) * src.per_key()) runs.push_back({a, b, r.chunk + 1});
+        a = b;
+      }
+    }
     for (size_t k = 0; k < keyed.size(); ++k) order[k] = keyed[k].second;
   }
   // The trie, numbered as built: depth first, each node after its parent and after its

@@ -250,6 +250,25 @@ TEST(LiteralSearcher, RandomAgainstReference) {
   }
 }
 
+TEST(LiteralSearcher, LongSharedPrefixesAgainstReference) {
+  // Literals alike in their first 8 and 16 bytes, which the automaton sorts by later
+  // bytes, duplicates and literals that end inside another among them.
+  std::mt19937 rng(19);
+  for (int round = 0; round < 200; ++round) {
+    const std::string stem = round % 2 ? "abababababababab" : "aaaaaaaaab";
+    std::vector<std::string> lits(1 + rng() % 150);
+    for (auto& l : lits) {
+      l = stem.substr(0, stem.size() - rng() % 3);
+      for (size_t n = rng() % 10; n > 0; --n) l += "ab"[rng() % 2];
+    }
+    std::string hay;
+    while (hay.size() < 120) hay += rng() % 3 ? stem.substr(rng() % 4) : std::string(1, "abx"[rng() % 3]);
+    LiteralSearcher s(lits);
+    for (size_t from = 0; from <= hay.size(); from += 1 + rng() % 5)
+      ASSERT_EQ(s.find(hay, from, hay.size()), reference(lits, hay, from, hay.size())) << round << " from " << from;
+  }
+}
+
 TEST(LiteralSearcher, ColumnSearchAgainstReference) {
   // Common letters make the column search take three columns; the haystacks are full of
   // near misses that pass one or two of them.
