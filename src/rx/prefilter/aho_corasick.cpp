@@ -14,10 +14,9 @@ namespace rx::prefilter {
 
 namespace {
 
-// A whole DFA when its rows take at most this; otherwise rows only for the states nearest
-// the root, within the smaller budget.
-constexpr size_t kDenseAll = size_t{4} << 20;
-constexpr size_t kDenseNear = size_t{1} << 20;
+// Rows of transitions for as many states as fit, nearest the root first: a whole DFA for
+// a small set, the states a search spends most of its time in for a large one.
+constexpr size_t kDenseBytes = size_t{4} << 20;
 
 }  // namespace
 
@@ -96,7 +95,7 @@ void AhoCorasick::make_alphabet_plain(std::span<const std::string_view> literals
 
 void AhoCorasick::make_alphabet_units(const LiteralSet& set) {
   const auto units = set.units();
-  RX_CHECK(units.size() + 2 < UINT16_MAX, "too many units for a literal automaton");
+  RX_CHECK(units.size() + 2 < kOutBit, "too many units for a literal automaton");
   classes_ = static_cast<uint32_t>(units.size()) + 1;
   decode_ = !set.single_bytes();
   for (uint32_t u = 0; u < units.size(); ++u) {
@@ -248,19 +247,19 @@ void AhoCorasick::build(const Source& src, const Bounds& bounds, uint32_t dense_
   label_.assign(n, 0);
   depth_.assign(n, 0);
   own_.assign(n, kNone);
-  child_begin_.assign(n + 1, 0);
+  nodes_.assign(n + 1, Node{});
   std::vector<uint32_t> lit(need_lit ? n : 0, kNone);
   for (uint32_t x = 0; x < n; ++x) {
     const uint32_t b = bfs_of[x];
     label_[b] = label[x];
     depth_[b] = depth[x];
     own_[b] = own[x];
-    child_begin_[b + 1] = nchild[x];
+    nodes_[b + 1].child_begin = nchild[x];
     if (need_lit) lit[b] = lit_of[x];
   }
-  child_begin_[0] = 1;
-  for (uint32_t u = 0; u < n; ++u) child_begin_[u + 1] += child_begin_[u];
-  child_begin_[n] = n;
+  nodes_[0].child_begin = 1;
+  for (uint32_t u = 0; u < n; ++u) nodes_[u + 1].child_begin += nodes_[u].child_begin;
+  nodes_[n].child_begin = n;
   for (auto& [st, i] : dups) duplicates_.emplace_back(bfs_of[st], i);
   std::sort(duplicates_.begin(), duplicates_.end());
   {
@@ -279,7 +278,7 @@ void AhoCorasick::build(const Source& src, const Bounds& bounds, uint32_t dense_
   shift_ = 2;
   while ((1u << shift_) < width) ++shift_;
   const size_t row_bytes = sizeof(uint32_t) << shift_;
-  size_t rows = (size_t{n} * row_bytes <= kDenseAll ? kDenseAll : kDenseNear) / row_bytes;
+  size_t rows = kDenseBytes / row_bytes;
   if (dense_rows != 0) rows = dense_rows;
   dense_count_ = static_cast<uint32_t>(std::clamp<size_t>(rows, 1, n));
   dense_.assign(size_t{dense_count_} << shift_, 0);
@@ -300,55 +299,56 @@ void AhoCorasick::build(const Source& src, const Bounds& bounds, uint32_t dense_
   // Failure links (the longest proper suffix of a state's text that is a state) in
   // breadth-first order, each from its parent's, through the rows built so far; then the
   // parent's own row.
-  fail_.assign(n, 0);
   chain_.assign(n, kNone);
   for (uint32_t u = 0; u < n; ++u) {
-    for (uint32_t v = child_begin_[u]; v < child_begin_[u + 1]; ++v) {
-      if (u == 0) continue;
-      uint32_t x = fail_[u];
-      const uint32_t c = label_[v];
-      uint32_t y = kNone;
-      while (x >= dense_count_ && (y = child(x, c)) == kNone) x = fail_[x];
-      fail_[v] = y != kNone ? y : untag(dense_[(size_t{x} << shift_) + c]);
-      const uint32_t f = fail_[v];
-      if (f != 0) chain_[v] = own_[f] != kNone && holds_inside(v, f) ? f : chain_[f];
+    for (uint32_t v = nodes_[u].child_begin; v < nodes_[u + 1].child_begin; ++v) {
+      if (u != 0) {
+        uint32_t x = nodes_[u].fail;
+        const uint32_t c = label_[v];
+        uint32_t y = kNone;
+        while (x >= dense_count_ && (y = child(x, c)) == kNone) x = nodes_[x].fail;
+        nodes_[v].fail = y != kNone ? y : untag(dense_[(size_t{x} << shift_) + c]);
+        const uint32_t f = nodes_[v].fail;
+        if (f != 0) chain_[v] = own_[f] != kNone && holds_inside(v, f) ? f : chain_[f];
+      }
+      if (own_[v] != kNone || chain_[v] != kNone) label_[v] |= kOutBit;
     }
     if (u < dense_count_) {
       uint32_t* row = dense_.data() + (size_t{u} << shift_);
-      if (u != 0) std::copy_n(dense_.data() + (size_t{fail_[u]} << shift_), classes_, row);
-      for (uint32_t v = child_begin_[u]; v < child_begin_[u + 1]; ++v) row[label_[v]] = tagged(v);
+      if (u != 0) std::copy_n(dense_.data() + (size_t{nodes_[u].fail} << shift_), classes_, row);
+      for (uint32_t v = nodes_[u].child_begin; v < nodes_[u + 1].child_begin; ++v) row[label_[v] & ~kOutBit] = tagged(v);
       if (decode_) row[classes_] = kDecodeMark;
     }
   }
   std::vector<uint32_t>().swap(lit);
   min_sub_.assign(n, kNone);
   for (uint32_t u = n; u-- > 0;)
-    for (uint32_t v = child_begin_[u]; v < child_begin_[u + 1]; ++v)
+    for (uint32_t v = nodes_[u].child_begin; v < nodes_[u + 1].child_begin; ++v)
       min_sub_[u] = std::min({min_sub_[u], own_[v], min_sub_[v]});
 }
 
 uint32_t AhoCorasick::tagged(uint32_t id) const {
-  const uint32_t out = own_[id] != kNone || chain_[id] != kNone ? 1 : 0;
+  const uint32_t out = label_[id] >> 15;
   return id < dense_count_ ? (id << shift_) | out : (id << 2) | 2 | out;
 }
 
 uint32_t AhoCorasick::child(uint32_t id, uint32_t cls) const {
-  const uint16_t* lo = label_.data() + child_begin_[id];
-  const uint16_t* hi = label_.data() + child_begin_[id + 1];
+  const uint16_t* lo = label_.data() + nodes_[id].child_begin;
+  const uint16_t* hi = label_.data() + nodes_[id + 1].child_begin;
   if (hi - lo <= 8) {
     for (const uint16_t* p = lo; p < hi; ++p)
-      if (*p == cls) return static_cast<uint32_t>(p - label_.data());
+      if ((*p & ~kOutBit) == cls) return static_cast<uint32_t>(p - label_.data());
     return kNone;
   }
-  const uint16_t* p = std::lower_bound(lo, hi, static_cast<uint16_t>(cls));
-  return p != hi && *p == cls ? static_cast<uint32_t>(p - label_.data()) : kNone;
+  const uint16_t* p = std::lower_bound(lo, hi, cls, [](uint16_t l, uint32_t c) { return (l & ~kOutBit) < c; });
+  return p != hi && (*p & ~kOutBit) == cls ? static_cast<uint32_t>(p - label_.data()) : kNone;
 }
 
 uint32_t AhoCorasick::step(uint32_t id, uint32_t cls) const {
   while (id >= dense_count_) {
     const uint32_t y = child(id, cls);
     if (y != kNone) return tagged(y);
-    id = fail_[id];
+    id = nodes_[id].fail;
   }
   return dense_[(size_t{id} << shift_) + cls];
 }
@@ -387,7 +387,7 @@ std::optional<LiteralMatch> AhoCorasick::occurrence(std::string_view hay, uint32
 }
 
 size_t AhoCorasick::heap_bytes() const {
-  return (child_begin_.capacity() + fail_.capacity() + depth_.capacity() + own_.capacity() + chain_.capacity() +
+  return nodes_.capacity() * sizeof(Node) + (depth_.capacity() + own_.capacity() + chain_.capacity() +
           min_sub_.capacity() + dense_.capacity()) * sizeof(uint32_t) +
          label_.capacity() * sizeof(uint16_t) + duplicates_.capacity() * sizeof(duplicates_[0]) +
          cp_class_.capacity() * sizeof(cp_class_[0]);

@@ -111,10 +111,15 @@ class AhoCorasick {
   std::vector<std::pair<char32_t, uint32_t>> cp_class_;  // sorted, decode mode only
   Bounds bounds_;
 
-  // States, breadth first; state 0 is the root.
-  std::vector<uint32_t> child_begin_;  // children of s: child_begin_[s] .. child_begin_[s + 1]
-  std::vector<uint16_t> label_;        // the class on the edge into s
-  std::vector<uint32_t> fail_;
+  // States, breadth first; state 0 is the root. What a step reads of a state lies together.
+  struct Node {
+    uint32_t child_begin = 0;  // children of s: nodes_[s].child_begin .. nodes_[s + 1].child_begin
+    uint32_t fail = 0;
+  };
+  std::vector<Node> nodes_;
+  // The class on the edge into s, and in the top bit whether an occurrence may end at s.
+  std::vector<uint16_t> label_;
+  static constexpr uint16_t kOutBit = 0x8000;
   std::vector<uint32_t> depth_;        // in classes read
   std::vector<uint32_t> own_;          // the first literal spelled exactly by s
   // The longest proper suffix state with a literal of its own whose occurrence, ending
