@@ -34,7 +34,6 @@ struct Listing {
 // say), opened through the directory that listed it.
 base::Result<Listing> list_dir(const DirEntry& dir, bool want_id);
 
-
 // The special names of `ig` that a complete listing holds; nothing when the listing
 // stopped early.
 std::optional<DirNames> special_names_in(const Listing& listing, const Ignore& ig);
