@@ -6,13 +6,18 @@
 #
 #   bench/tree_costs.sh [vlk binary]   BENCH_DIR: where the trees are built (default: a new
 #                                      temporary directory, removed at the end), RUNS: runs
-#                                      per command (default 10), VLK_BEFORE: a second vlk
-#                                      binary measured in the same rows, ROWS: a regular
-#                                      expression choosing rows by name
+#                                      per command and round (default 5), ROUNDS: rounds per
+#                                      row (default 3), VLK_BEFORE: a second vlk binary
+#                                      measured in the same rows, ROWS: a regular expression
+#                                      choosing rows by name
+#
+# The commands of a row take turns round by round, so that a change in the machine's load
+# (it is shared) falls on all of them alike; medians are over the runs of every round.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 vlk=${1:-$root/build/release/src/core/vlk}
-runs=${RUNS:-10}
+runs=${RUNS:-5}
+rounds=${ROUNDS:-3}
 rows=${ROWS:-.}
 command -v hyperfine >/dev/null || { echo "tree_costs.sh: hyperfine is needed" >&2; exit 2; }
 [ -x "$vlk" ] || { echo "tree_costs.sh: no vlk at $vlk" >&2; exit 2; }
@@ -75,7 +80,8 @@ results=$dir/results.md
 vlks=(-n vlk "$vlk")
 [ -n "${VLK_BEFORE:-}" ] && vlks+=(-n "vlk (before)" "$VLK_BEFORE")
 
-# row NAME DIR VLK-ARGS -- PEER-NAME PEER-COMMAND ... : one table of medians.
+# row NAME DIR VLK-ARGS -- PEER-NAME PEER-COMMAND ... : one table of medians (FACTOR
+# multiplies the runs).
 row() {
   local name=$1 cwd=$2; shift 2
   [[ $name =~ $rows ]] || return 0
@@ -92,27 +98,37 @@ row() {
     local peer=$1 command=$2; shift 2
     have "$peer" && cmds+=(-n "$command" "$command")
   done
-  (cd "$cwd" && hyperfine -N --output=pipe --warmup 2 --runs "$runs" -i --export-json "$dir/row.json" \
-    "${cmds[@]}" >/dev/null 2>&1)
+  local jsons=()
+  for round in $(seq "$rounds"); do
+    (cd "$cwd" && hyperfine -N --output=pipe --warmup 1 --runs $((runs * ${FACTOR:-1})) -i \
+      --export-json "$dir/row$round.json" "${cmds[@]}" >/dev/null 2>&1)
+    jsons+=("$dir/row$round.json")
+  done
   {
     echo "## $name"
-    python3 - "$dir/row.json" <<'PY'
-import json, sys
-rows = json.load(open(sys.argv[1]))["results"]
-base = rows[0]["median"]
+    python3 - "${jsons[@]}" <<'PY'
+import json, statistics, sys
+rounds = [json.load(open(f))["results"] for f in sys.argv[1:]]
 print("| command | median [ms] | user [ms] | system [ms] | ratio to vlk |")
 print("|:---|---:|---:|---:|---:|")
-for r in rows:
-    name = r["command"].replace("|", "\\|")
-    print("| %s | %.1f | %.1f | %.1f | %.2f |" % (name, r["median"] * 1000, r["user"] * 1000,
-                                                  r["system"] * 1000, r["median"] / base))
+base = None
+for i, first in enumerate(rounds[0]):
+    times = [t for rows in rounds for t in rows[i]["times"]]
+    median = statistics.median(times)
+    user = statistics.mean(rows[i]["user"] for rows in rounds)
+    system = statistics.mean(rows[i]["system"] for rows in rounds)
+    base = base or median
+    name = first["command"].replace("|", "\\|")
+    print("| %s | %.1f | %.1f | %.1f | %.2f |" % (name, median * 1000, user * 1000, system * 1000,
+                                                  median / base))
 PY
     echo
   } >>"$results"
 }
 
 lit=irq_domain_add_linear
-row "start-up: literal search of a 1-line file" "$dir" hello one.txt -- \
+# Start-up takes milliseconds: many more runs.
+FACTOR=40 row "start-up: literal search of a 1-line file" "$dir" hello one.txt -- \
   grep "grep hello one.txt" ugrep "ugrep hello one.txt" git "git grep --no-index hello one.txt"
 row "kernel tree: -j1 -n literal" "$kernel" -j1 -n $lit -- \
   git "git grep --threads=1 -n $lit" grep "grep -rn --exclude-dir=.git $lit ." \
