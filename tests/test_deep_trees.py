@@ -29,6 +29,9 @@ def build_chain(root, files):
                 f = os.open(name, os.O_WRONLY | os.O_CREAT, 0o644, dir_fd=fd)
                 os.write(f, text.encode())
                 os.close(f)
+                # Older the deeper, so that a sort by time has one right order.
+                stamp = 2_000_000_000 - level * 1000
+                os.utime(name, (stamp, stamp), dir_fd=fd)
     finally:
         os.close(fd)
 
@@ -85,21 +88,25 @@ class DeepTreeTest(TreeTest):
     def test_every_walker_finds_the_deep_files(self):
         hits = {1: 1, 2100: 2, 3000: 1, DEPTH: 1}
         self.assertGreater(len(path_at(2100, "hit.txt")), 4096)
-        counts = sorted("%s:%d" % (path_at(level, "hit.txt"), n) for level, n in hits.items())
+        deepest_first = ["%s:%d" % (path_at(level, "hit.txt"), hits[level])
+                         for level in sorted(hits, reverse=True)]
+        counts = sorted(deepest_first)
         listed = sorted(path_at(level, "hit.txt") for level in hits)
+        # (arguments, expected lines, whether their order is fixed)
         cases = [
-            (["-j1", "-c", "needle"], counts),
-            (["-j4", "-c", "needle"], counts),
-            (["-j1", "--sort", "modified", "-c", "needle"], counts),
-            (["-j1", "--files"], listed),
-            (["-j4", "--files"], listed),
+            (["-j1", "-c", "needle"], counts, False),
+            (["-j4", "-c", "needle"], counts, False),
+            (["--sort", "modified", "-c", "needle"], deepest_first, True),
+            (["-j1", "--files"], listed, False),
+            (["-j4", "--files"], listed, False),
         ]
-        for args, want in cases:
+        for args, want, ordered in cases:
             with self.subTest(args=args):
                 r = self.run_limited(*args)
                 self.assertEqual(r.err, "")
                 self.assertEqual(r.status, 0)
-                self.assertEqual(sorted(r.out.splitlines()), want)
+                lines = r.out.splitlines()
+                self.assertEqual(lines if ordered else sorted(lines), want)
 
 
 if __name__ == "__main__":
