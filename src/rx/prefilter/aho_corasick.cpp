@@ -1,6 +1,7 @@
-// Building the automaton without a full transition table (a trie with sibling lists, then
-// breadth-first numbering), and the leftmost-first search: scan until an occurrence ends,
-// then go on only while the live prefix still starts at or before the best one found.
+// Building the automaton without a full transition table (a trie grown from the literals in
+// sorted order, then numbered breadth first), and the leftmost-first search: scan until an
+// occurrence ends, then go on only while the live prefix still starts at or before the best
+// one found.
 #include "rx/prefilter/aho_corasick.h"
 
 #include <algorithm>
@@ -176,10 +177,10 @@ void AhoCorasick::build(const Source& src, const Bounds& bounds, uint32_t dense_
         for (size_t k = r.lo; k < r.hi; ++k) keyed[k].first = src.key(keyed[k].second, r.chunk);
       std::sort(keyed.begin() + static_cast<std::ptrdiff_t>(r.lo), keyed.begin() + static_cast<std::ptrdiff_t>(r.hi));
       for (size_t a = r.lo; a < r.hi;) {
-        size_t b = a + 1;
-        while (b < r.hi && keyed[b].first == keyed[a].first) ++b;
-        // Equal keys mean equal literals so far; only those that go on need more.
-        if (b - a > 1 && src.length(keyed[a].second) > (r.chunk + 1) * src.per_key()) runs.push_back({a, b, r.chunk + 1});
+        // Equal keys mean literals equal so far; they need more keys when one goes on.
+        size_t b = a + 1, longest = src.length(keyed[a].second);
+        for (; b < r.hi && keyed[b].first == keyed[a].first; ++b) longest = std::max(longest, src.length(keyed[b].second));
+        if (b - a > 1 && longest > (r.chunk + 1) * src.per_key()) runs.push_back({a, b, r.chunk + 1});
         a = b;
       }
     }

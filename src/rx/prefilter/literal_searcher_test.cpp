@@ -252,20 +252,35 @@ TEST(LiteralSearcher, RandomAgainstReference) {
 
 TEST(LiteralSearcher, LongSharedPrefixesAgainstReference) {
   // Literals alike in their first 8 and 16 bytes, which the automaton sorts by later
-  // bytes, duplicates and literals that end inside another among them.
+  // bytes, duplicates and literals that end inside another among them. An end bound
+  // makes the longer literals win where a shorter one, listed first, is cut off.
   std::mt19937 rng(19);
-  for (int round = 0; round < 200; ++round) {
-    const std::string stem = round % 2 ? "abababababababab" : "aaaaaaaaab";
+  for (int round = 0; round < 300; ++round) {
+    // Stems end at and around 8 and 16 bytes, where the sort's keys end.
+    const std::string stem = round % 2 ? "abababababababab" : "aaaaaaaa";
     std::vector<std::string> lits(1 + rng() % 150);
     for (auto& l : lits) {
       l = stem.substr(0, stem.size() - rng() % 3);
-      for (size_t n = rng() % 10; n > 0; --n) l += "ab"[rng() % 2];
+      // Tails of many letters give a stem more children than a scan of them covers.
+      for (size_t n = rng() % 4; n > 0; --n) l += "abcdefghijklmnop"[rng() % 16];
     }
     std::string hay;
-    while (hay.size() < 120) hay += rng() % 3 ? stem.substr(rng() % 4) : std::string(1, "abx"[rng() % 3]);
-    LiteralSearcher s(lits);
+    while (hay.size() < 120) {
+      hay += stem.substr(rng() % 3);
+      for (size_t n = rng() % 4; n > 0; --n) hay += "abcdefghijklmnop"[rng() % 16];
+      hay += ' ';
+    }
+    const Bounds bounds{std::nullopt, round % 3 ? std::optional<Look>(Look::WordEndHalfAscii) : std::nullopt, '\n'};
+    LiteralSet set;
+    for (const auto& l : lits) {
+      std::vector<uint32_t> units;
+      for (char c : l) units.push_back(set.unit({std::string(1, c)}));
+      set.add_literal(std::move(units));
+    }
+    LiteralSearcher s(lits, flat_ranks(), bounds);
     for (size_t from = 0; from <= hay.size(); from += 1 + rng() % 5)
-      ASSERT_EQ(s.find(hay, from, hay.size()), reference(lits, hay, from, hay.size())) << round << " from " << from;
+      ASSERT_EQ(s.find(hay, from, hay.size()), unit_reference(set, bounds, hay, from, hay.size()))
+          << round << " from " << from;
   }
 }
 
