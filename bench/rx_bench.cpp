@@ -252,6 +252,7 @@ int main(int argc, char** argv) {
       {"100 words", join(w100), 0, ""},
       {"5000 words", join(w5000), 0, ""},
       {"5000 words -w", "\\b{start-half}(?:" + join(w5000) + ")\\b{end-half}", 0, ""},
+      {"5000 words -i", "(?i)" + join(w5000), 0, ""},
       {"\\w+", "\\w+", 0, ""},
       {"[A-Z]{4}[0-9]{3}", "[A-Z]{4}[0-9]{3}", 0, ""},
       {"half-boundary literal", "\\b{start-half}error\\b{end-half}", 0, ""},
