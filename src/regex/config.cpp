@@ -155,7 +155,8 @@ std::expected<rx::Hir, BuiltinRegexError> pattern_text_tree(std::span<const std:
     const std::string text = join_patterns(patterns, config.fixed_strings);
     auto ast = rx::parse(text, popts);
     if (!ast) return std::unexpected(BuiltinRegexError::regex(ast.error().message()));
-    const bool fold = config.case_insensitive || (config.smart_case && SmartCaseScan(*ast).should_be_case_insensitive());
+    const bool fold =
+        config.case_insensitive || (config.smart_case && SmartCaseScan(*ast).should_be_case_insensitive());
     auto joined = rx::translate(*ast, text, translate_options(config, fold));
     if (!joined) return std::unexpected(BuiltinRegexError::regex(joined.error().message()));
     tree = std::move(*joined);
@@ -237,9 +238,9 @@ AssemblyPath choose_assembly_path(std::span<const std::string> patterns,
     if (!config.fixed_strings && holds_meta_character(p)) return AssemblyPath::PatternText;
     if (config.line_terminator && holds_terminator(p, *config.line_terminator))
       return AssemblyPath::PatternText;
-    if (with_case && ((config.forbidden_byte && p.find(static_cast<char>(*config.forbidden_byte)) != std::string::npos) ||
-                      !rx::is_valid_utf8(p)))
-      return AssemblyPath::PatternText;
+    const bool forbidden =
+        config.forbidden_byte && p.find(static_cast<char>(*config.forbidden_byte)) != std::string::npos;
+    if (with_case && (forbidden || !rx::is_valid_utf8(p))) return AssemblyPath::PatternText;
   }
   return with_case ? AssemblyPath::PlainText : AssemblyPath::Literal;
 }

@@ -221,7 +221,8 @@ TEST(AssemblyPathTest, PatternsTranslatedOneByOneGiveTheJoinedTree) {
       std::expected<rx::Hir, rx::Error> want = std::unexpected(ast ? rx::Error{} : ast.error());
       if (ast) {
         rx::TranslateOptions t;
-        t.case_insensitive = cfg.case_insensitive || (cfg.smart_case && SmartCaseScan(*ast).should_be_case_insensitive());
+        t.case_insensitive =
+            cfg.case_insensitive || (cfg.smart_case && SmartCaseScan(*ast).should_be_case_insensitive());
         t.multi_line = true;
         t.utf8 = false;
         want = rx::translate(*ast, text, t);

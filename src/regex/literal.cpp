@@ -230,7 +230,8 @@ std::expected<std::optional<rx::Regex>, BuiltinRegexError> make_fast_line_regex(
   // (foo|bar).*baz, whose inner literals are the prefix itself.
   if (regex.is_accelerated() && !tree.properties().look_set.contains_word_unicode()) {
     // A regex that is a literal search already finds lines as fast as any literals could.
-    if (regex.strategy_name() != "literals") chosen = rarer_than_prefilter(extractor, tree, regex.prefilter_frequency());
+    if (regex.strategy_name() != "literals")
+      chosen = rarer_than_prefilter(extractor, tree, regex.prefilter_frequency());
     if (!chosen) {
       VLK_TRACE(kTarget,
                 "skipping inner literal extraction, existing regex is believed to already be "

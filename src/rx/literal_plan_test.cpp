@@ -35,8 +35,10 @@ TEST(LiteralPlan, RecognisedShapes) {
       {"foo|bar", false, Want::Plain, {}, {}},
       {"foo", true, Want::Units, {}, {}},
       {"(?i)foo|Bar", false, Want::Units, {}, {}},
-      {"\\b{start-half}(?:foo|bar)\\b{end-half}", false, Want::Plain, Look::WordStartHalfUnicode, Look::WordEndHalfUnicode},
-      {"\\b{start-half}(?:foo|bar)\\b{end-half}", true, Want::Units, Look::WordStartHalfUnicode, Look::WordEndHalfUnicode},
+      {"\\b{start-half}(?:foo|bar)\\b{end-half}", false, Want::Plain, Look::WordStartHalfUnicode,
+       Look::WordEndHalfUnicode},
+      {"\\b{start-half}(?:foo|bar)\\b{end-half}", true, Want::Units, Look::WordStartHalfUnicode,
+       Look::WordEndHalfUnicode},
       {"(?m:^)(?:foo|bar)(?m:$)", true, Want::Units, Look::StartLF, Look::EndLF},
       {"(?mR:^)foo", false, Want::Plain, Look::StartCRLF, {}},
       {"\\bkelvin\\b", true, Want::Units, Look::WordUnicode, Look::WordUnicode},
@@ -205,7 +207,8 @@ TEST(LiteralPlan, RandomRunsAgreeWithThePikeVm) {
       for (auto& ch : hay) ch = "abcde012-\n \xc3"[rng() % 13];
       for (size_t from = 0; from <= hay.size(); from += 1 + rng() % 4) {
         Input in(hay, from, hay.size());
-        ASSERT_EQ(got->find(in), want->find(in)) << pattern << " on " << ::testing::PrintToString(hay) << " from " << from;
+        ASSERT_EQ(got->find(in), want->find(in))
+            << pattern << " on " << ::testing::PrintToString(hay) << " from " << from;
         in.anchored = true;
         ASSERT_EQ(got->find(in), want->find(in)) << pattern << " anchored at " << from;
       }

@@ -179,7 +179,8 @@ void AhoCorasick::build(const Source& src, const Bounds& bounds, uint32_t dense_
       for (size_t a = r.lo; a < r.hi;) {
         // Equal keys mean literals equal so far; they need more keys when one goes on.
         size_t b = a + 1, longest = src.length(keyed[a].second);
-        for (; b < r.hi && keyed[b].first == keyed[a].first; ++b) longest = std::max(longest, src.length(keyed[b].second));
+        for (; b < r.hi && keyed[b].first == keyed[a].first; ++b)
+          longest = std::max(longest, src.length(keyed[b].second));
         if (b - a > 1 && longest > (r.chunk + 1) * src.per_key()) runs.push_back({a, b, r.chunk + 1});
         a = b;
       }
@@ -317,7 +318,8 @@ void AhoCorasick::build(const Source& src, const Bounds& bounds, uint32_t dense_
     if (u < dense_count_) {
       uint32_t* row = dense_.data() + (size_t{u} << shift_);
       if (u != 0) std::copy_n(dense_.data() + (size_t{nodes_[u].fail} << shift_), classes_, row);
-      for (uint32_t v = nodes_[u].child_begin; v < nodes_[u + 1].child_begin; ++v) row[label_[v] & ~kOutBit] = tagged(v);
+      for (uint32_t v = nodes_[u].child_begin; v < nodes_[u + 1].child_begin; ++v)
+        row[label_[v] & ~kOutBit] = tagged(v);
       if (decode_) row[classes_] = kDecodeMark;
     }
   }

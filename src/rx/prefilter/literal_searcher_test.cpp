@@ -122,8 +122,9 @@ TEST(LiteralSearcher, UnitsAndBoundsAgainstReference) {
       const size_t to = from + r.rng() % (hay.size() - from + 1);
       auto want = unit_reference(set, bounds, hay, from, hay.size());
       ASSERT_EQ(s.find(hay, from, hay.size()), want)
-          << round << " from " << from << " " << ::testing::PrintToString(hay) << " kind " << int(s.kind()) << " bounds "
-          << (bounds.start ? look_name(*bounds.start) : "-") << " " << (bounds.end ? look_name(*bounds.end) : "-");
+          << round << " from " << from << " " << ::testing::PrintToString(hay) << " kind " << int(s.kind())
+          << " bounds " << (bounds.start ? look_name(*bounds.start) : "-") << " "
+          << (bounds.end ? look_name(*bounds.end) : "-");
       ASSERT_EQ(sparse.find(hay, from, hay.size()), want) << round << " from " << from;
       ASSERT_EQ(s.find(hay, from, to), unit_reference(set, bounds, hay, from, to)) << round << " to " << to;
       auto at = unit_reference(set, bounds, hay, from, to);

@@ -42,9 +42,9 @@ bool Bounds::fits(const LiteralSet& set) const {
       auto same = [&](std::string_view p) {
         const std::string a0 = u[0] + std::string(p), a1 = u[k] + std::string(p);
         const std::string b0 = std::string(p) + u[0], b1 = std::string(p) + u[k];
-        return look_matches(*start, a0, u[0].size(), line_terminator) ==
-                   look_matches(*start, a1, u[k].size(), line_terminator) &&
-               look_matches(*start, b0, p.size(), line_terminator) == look_matches(*start, b1, p.size(), line_terminator);
+        const uint8_t lt = line_terminator;
+        return look_matches(*start, a0, u[0].size(), lt) == look_matches(*start, a1, u[k].size(), lt) &&
+               look_matches(*start, b0, p.size(), lt) == look_matches(*start, b1, p.size(), lt);
       };
       if (!same(lt)) return false;
       for (std::string_view p : kProbes)

@@ -10,7 +10,8 @@
 
 namespace rx::prefilter {
 
-std::optional<PairSet> PairSet::build(std::span<const std::string_view> literals, const std::array<uint8_t, 256>& ranks) {
+std::optional<PairSet> PairSet::build(std::span<const std::string_view> literals,
+                                      const std::array<uint8_t, 256>& ranks) {
   if (literals.size() < 2 || literals.size() > kMaxLiterals || !cpu_has_avx2()) return std::nullopt;
   size_t min_len = SIZE_MAX;
   for (const auto& l : literals) min_len = std::min(min_len, l.size());
@@ -111,7 +112,8 @@ __attribute__((target("avx2"))) uint32_t scan(const uint8_t* hay, size_t& at, si
 }  // namespace
 
 uint32_t PairSet::scan(const uint8_t* hay, size_t& at, size_t last) const {
-  return columns_ == 3 ? rx::prefilter::scan<3>(hay, at, last, off_, set_) : rx::prefilter::scan<2>(hay, at, last, off_, set_);
+  return columns_ == 3 ? rx::prefilter::scan<3>(hay, at, last, off_, set_)
+                       : rx::prefilter::scan<2>(hay, at, last, off_, set_);
 }
 
 }  // namespace rx::prefilter

@@ -27,7 +27,8 @@ class PairSet {
 
   PairSet() = default;
   // None when no two (or three) offsets with small and rare enough byte sets exist.
-  static std::optional<PairSet> build(std::span<const std::string_view> literals, const std::array<uint8_t, 256>& ranks);
+  static std::optional<PairSet> build(std::span<const std::string_view> literals,
+                                      const std::array<uint8_t, 256>& ranks);
 
   // Calls verify(at) at every candidate start in [from, to) in order, until it returns a
   // match. Spans too short for a vector are left to the caller from `tail`.

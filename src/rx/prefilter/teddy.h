@@ -59,7 +59,8 @@ class Teddy {
   // The earliest literal of the candidate's buckets that occurs at `at` and whose end
   // `accept` takes.
   template <class Accept>
-  std::optional<LiteralMatch> verify(const uint8_t* hay, size_t at, size_t to, uint32_t buckets, Accept&& accept) const {
+  std::optional<LiteralMatch> verify(const uint8_t* hay, size_t at, size_t to, uint32_t buckets,
+                                     Accept&& accept) const {
     std::optional<LiteralMatch> best;
     while (buckets) {
       const int b = __builtin_ctz(buckets);
