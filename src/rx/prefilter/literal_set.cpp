@@ -36,17 +36,17 @@ bool Bounds::fits(const LiteralSet& set) const {
   // Neighbours of every kind an assertion tells apart: ASCII and non-ASCII word
   // characters, other characters, line ends, invalid bytes.
   static constexpr std::string_view kProbes[] = {"a", "_", " ", "\n", "\r", "\xC3\xA9", "\xE2\x80\x94", "\xFF"};
-  std::string lt(1, static_cast<char>(line_terminator));
+  const std::string terminator(1, static_cast<char>(line_terminator));
+  const uint8_t lt = line_terminator;
   for (const Unit& u : set.units()) {
     for (size_t k = 1; k < u.size(); ++k) {
       auto same = [&](std::string_view p) {
         const std::string a0 = u[0] + std::string(p), a1 = u[k] + std::string(p);
         const std::string b0 = std::string(p) + u[0], b1 = std::string(p) + u[k];
-        const uint8_t lt = line_terminator;
         return look_matches(*start, a0, u[0].size(), lt) == look_matches(*start, a1, u[k].size(), lt) &&
                look_matches(*start, b0, p.size(), lt) == look_matches(*start, b1, p.size(), lt);
       };
-      if (!same(lt)) return false;
+      if (!same(terminator)) return false;
       for (std::string_view p : kProbes)
         if (!same(p)) return false;
     }
