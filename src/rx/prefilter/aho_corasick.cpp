@@ -283,7 +283,9 @@ void AhoCorasick::build(const Source& src, const Bounds& bounds, uint32_t dense_
   size_t rows = kDenseBytes / row_bytes;
   if (dense_rows != 0) rows = dense_rows;
   dense_count_ = static_cast<uint32_t>(std::clamp<size_t>(rows, 1, n));
-  dense_.assign(size_t{dense_count_} << shift_, 0);
+  // Every entry a search can read is written below; the columns past the classes are not.
+  dense_size_ = size_t{dense_count_} << shift_;
+  dense_ = std::make_unique_for_overwrite<uint32_t[]>(dense_size_);
 
   // Whether the start bound holds where the suffix state f begins inside the text of v:
   // the characters around that place all lie in v's text, the first depth_[v] units of
@@ -316,8 +318,9 @@ void AhoCorasick::build(const Source& src, const Bounds& bounds, uint32_t dense_
       if (own_[v] != kNone || chain_[v] != kNone) label_[v] |= kOutBit;
     }
     if (u < dense_count_) {
-      uint32_t* row = dense_.data() + (size_t{u} << shift_);
-      if (u != 0) std::copy_n(dense_.data() + (size_t{nodes_[u].fail} << shift_), classes_, row);
+      uint32_t* row = dense_.get() + (size_t{u} << shift_);
+      if (u == 0) std::fill_n(row, classes_, 0);
+      else std::copy_n(dense_.get() + (size_t{nodes_[u].fail} << shift_), classes_, row);
       for (uint32_t v = nodes_[u].child_begin; v < nodes_[u + 1].child_begin; ++v)
         row[label_[v] & ~kOutBit] = tagged(v);
       if (decode_) row[classes_] = kDecodeMark;
@@ -391,7 +394,7 @@ std::optional<LiteralMatch> AhoCorasick::occurrence(std::string_view hay, uint32
 
 size_t AhoCorasick::heap_bytes() const {
   return nodes_.capacity() * sizeof(Node) + (depth_.capacity() + own_.capacity() + chain_.capacity() +
-          min_sub_.capacity() + dense_.capacity()) * sizeof(uint32_t) +
+          min_sub_.capacity() + dense_size_) * sizeof(uint32_t) +
          label_.capacity() * sizeof(uint16_t) + duplicates_.capacity() * sizeof(duplicates_[0]) +
          cp_class_.capacity() * sizeof(cp_class_[0]);
 }
@@ -426,7 +429,7 @@ std::optional<LiteralMatch> AhoCorasick::find(std::string_view hay, size_t from,
   if (empty_index_) return find_anchored(hay, from, to);
   if (depth_.size() <= 1) return std::nullopt;
   const auto* h = reinterpret_cast<const uint8_t*>(hay.data());
-  const uint32_t* dense = dense_.data();
+  const uint32_t* dense = dense_.get();
   const uint16_t* cls = byte_class_;
   const uint32_t decode_column = decode_ ? classes_ : UINT32_MAX;
   uint32_t t = 0;  // tagged state: the root

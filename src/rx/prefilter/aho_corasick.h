@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <span>
 #include <string>
@@ -129,7 +130,8 @@ class AhoCorasick {
   std::vector<std::pair<uint32_t, uint32_t>> duplicates_;  // (state, later equal literal)
   uint32_t dense_count_ = 0;
   uint32_t shift_ = 2;
-  std::vector<uint32_t> dense_;  // dense_count_ rows of 1 << shift_ tagged entries
+  std::unique_ptr<uint32_t[]> dense_;  // dense_count_ rows of 1 << shift_ tagged entries
+  size_t dense_size_ = 0;
 
   std::optional<uint32_t> empty_index_;  // the first empty literal
   std::vector<uint32_t> empty_all_;      // every empty literal
