@@ -201,6 +201,18 @@ std::optional<LiteralPlan> plan_literals(const Hir& tree, uint8_t line_terminato
   Shape shape = shape_of(tree);
   if (shape.inner.empty()) return std::nullopt;
   const bool alternation = shape.inner.size() == 1 && shape.inner[0]->kind() == HirKind::Alternation;
+  if (shape.inner.size() == 1 && shape.inner[0]->properties().alternation_literal) {
+    // Plain literals, the common case of long word lists, need no look at their pieces.
+    LiteralPlan plan;
+    plan.bounds = prefilter::Bounds{shape.start, shape.end, line_terminator};
+    if (alternation) {
+      for (const Hir& alt : shape.inner[0]->children()) plan.plain.push_back(alt.literal());
+    } else {
+      plan.plain.push_back(shape.inner[0]->literal());
+    }
+    for (std::string_view l : plan.plain) plan.bytes += l.size();
+    return plan;
+  }
   // Calls f with the pieces of each alternative in turn; false when one has other nodes.
   std::vector<const Hir*> buf;
   auto each = [&](auto&& f) {

@@ -133,7 +133,10 @@ std::expected<Regex, CompileError> Regex::compile(const Hir& tree, const RegexCo
     if (plan->bytes > config.size_limit)
       return std::unexpected(CompileError::size_limit(config.size_limit));
     prog->strategy = Program::Strategy::Literals;
+    // The frequency of a large set is estimated from a sample of its literals.
+    constexpr size_t kSample = 256;
     double f = 0;
+    size_t n = 0;
     if (!plan->run.empty()) {
       prog->literals.emplace(plan->run, plan->bounds);
       f = prefilter::ClassRun(plan->run).frequency();
@@ -143,12 +146,17 @@ std::expected<Regex, CompileError> Regex::compile(const Hir& tree, const RegexCo
       for (const auto& lit : plan->units->literals()) {
         first.clear();
         for (uint32_t u : lit) first += plan->units->units()[u][0];
-        if ((f += literal_frequency(first)) >= 1) break;
+        f += literal_frequency(first);
+        if (++n == kSample) break;
       }
+      f *= static_cast<double>(plan->units->size()) / std::max<size_t>(n, 1);
     } else {
       prog->literals.emplace(plan->plain, kByteFrequencyRank, plan->bounds);
-      for (std::string_view lit : plan->plain)
-        if ((f += literal_frequency(lit)) >= 1) break;
+      for (std::string_view lit : plan->plain) {
+        f += literal_frequency(lit);
+        if (++n == kSample) break;
+      }
+      f *= static_cast<double>(plan->plain.size()) / std::max<size_t>(n, 1);
     }
     prog->prefilter_frequency = std::min(1.0, f);
     return Regex(std::shared_ptr<const Program>(std::move(prog)));

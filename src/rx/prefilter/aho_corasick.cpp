@@ -25,16 +25,24 @@ constexpr size_t kDenseBytes = size_t{4} << 20;
 // sorting and walking them in sorted order stay within it.
 class AhoCorasick::Source {
  public:
-  Source(std::span<const std::string_view> plain, const uint16_t* byte_class) : plain_(plain), is_plain_(true) {
-    size_t total = 0;
-    for (const auto& l : plain) total += l.size();
-    cls_.reserve(total);
+  // Plain literals are read once: their bytes, which bytes occur, which begin literals.
+  explicit Source(std::span<const std::string_view> plain) : plain_(plain), is_plain_(true) {
     begin_.reserve(plain.size() + 1);
     for (const auto& l : plain) {
       begin_.push_back(cls_.size());
-      for (unsigned char c : l) cls_.push_back(byte_class[c]);
+      if (!l.empty()) first_[static_cast<uint8_t>(l[0])] = true;
+      for (unsigned char c : l) {
+        cls_.push_back(c);
+        used_[c] = true;
+      }
     }
     begin_.push_back(cls_.size());
+  }
+  const bool* used() const { return used_; }
+  const bool* first() const { return first_; }
+  // Bytes become their classes.
+  void map_bytes(const uint16_t* byte_class) {
+    for (auto& c : cls_) c = byte_class[c];
     wide_ = std::any_of(byte_class, byte_class + 256, [](uint16_t c) { return c > 0xFF; });
   }
   explicit Source(const LiteralSet& set) : set_(&set) {
@@ -74,21 +82,17 @@ class AhoCorasick::Source {
   std::vector<uint16_t> cls_;
   std::vector<size_t> begin_;
   bool wide_ = false;  // a class may not fit a byte
+  bool used_[256] = {}, first_[256] = {};
 };
 
-void AhoCorasick::make_alphabet_plain(std::span<const std::string_view> literals) {
-  bool used[256] = {};
-  for (const auto& l : literals)
-    for (unsigned char c : l) used[c] = true;
+void AhoCorasick::make_alphabet_plain(const bool* used, const bool* first) {
   classes_ = 1;
   for (int b = 0; b < 256; ++b)
     if (used[b]) byte_class_[b] = static_cast<uint16_t>(classes_++);
-  bool first[256] = {};
   int distinct = 0;
-  for (const auto& l : literals)
-    if (!l.empty() && !first[static_cast<uint8_t>(l[0])]) {
-      first[static_cast<uint8_t>(l[0])] = true;
-      if (distinct < 3) first_bytes_[distinct] = static_cast<uint8_t>(l[0]);
+  for (int b = 0; b < 256; ++b)
+    if (first[b]) {
+      if (distinct < 3) first_bytes_[distinct] = static_cast<uint8_t>(b);
       ++distinct;
     }
   first_count_ = distinct <= 3 ? distinct : 0;
@@ -134,8 +138,10 @@ void AhoCorasick::make_alphabet_units(const LiteralSet& set) {
 }
 
 AhoCorasick::AhoCorasick(std::span<const std::string_view> literals, const Bounds& bounds, uint32_t dense_rows) {
-  make_alphabet_plain(literals);
-  build(Source(literals, byte_class_), bounds, dense_rows);
+  Source src(literals);
+  make_alphabet_plain(src.used(), src.first());
+  src.map_bytes(byte_class_);
+  build(src, bounds, dense_rows);
 }
 
 AhoCorasick::AhoCorasick(const LiteralSet& set, const Bounds& bounds, uint32_t dense_rows) {

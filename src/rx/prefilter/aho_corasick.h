@@ -81,7 +81,7 @@ class AhoCorasick {
 
   class Source;
   void build(const Source& src, const Bounds& bounds, uint32_t dense_rows);
-  void make_alphabet_plain(std::span<const std::string_view> literals);
+  void make_alphabet_plain(const bool* used, const bool* first);
   void make_alphabet_units(const LiteralSet& set);
 
   // Transitions, by state number: the next state of `id` on class `cls` (never the decode
