@@ -160,7 +160,8 @@ ProcessReader::ProcessReader(ProcessReader&& o) noexcept
       stderr_(std::move(o.stderr_)),
       drain_(std::move(o.drain_)),
       drain_thread_(std::move(o.drain_thread_)),
-      reached_eof_(o.reached_eof_) {}
+      reached_eof_(o.reached_eof_),
+      drained_(o.drained_) {}
 
 ProcessReader& ProcessReader::operator=(ProcessReader&& o) noexcept {
   if (this != &o) {
@@ -171,6 +172,7 @@ ProcessReader& ProcessReader::operator=(ProcessReader&& o) noexcept {
     drain_ = std::move(o.drain_);
     drain_thread_ = std::move(o.drain_thread_);
     reached_eof_ = o.reached_eof_;
+    drained_ = o.drained_;
   }
   return *this;
 }
@@ -187,6 +189,7 @@ base::Result<std::size_t> ProcessReader::read(std::span<char> buf) {
   if (!stdout_) return std::size_t{0};
   auto n = platform::read_some(stdout_.get(), buf);
   if (!n) return n;
+  drained_ = *n < buf.size();
   if (*n == 0) {
     reached_eof_ = true;
     if (auto r = close(); !r) return std::unexpected(r.error());

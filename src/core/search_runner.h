@@ -37,6 +37,11 @@ struct SearchRunnerConfig {
 class StdinReader {
  public:
   base::Result<std::size_t> read(std::span<char> buf);
+  // The last read took all there was: a pipe or terminal may bring more later.
+  bool drained() const { return drained_; }
+
+ private:
+  bool drained_ = false;
 };
 
 // Only one haystack can be standard input, but its search must not interleave with another

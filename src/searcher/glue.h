@@ -89,10 +89,19 @@ class RollBufferStrategy {
         }
       }
     }
+    if (read_error_) {
+      // Nothing came before the error: the input could not be read at all.
+      if (!rdr_.read_anything()) return std::unexpected(std::move(*read_error_));
+      rdr_.consume_all();
+    }
     SearchEnd end;
     end.binary_offset = rdr_.binary_offset();
     end.byte_count = rdr_.absolute_offset();
-    return core_.sink().on_search_end(core_.searcher(), end);
+    if (auto ended = core_.sink().on_search_end(core_.searcher(), end); !ended) return ended;
+    // An input cut short by an error was searched as far as it came; the error follows.
+    if (!read_error_) read_error_ = rdr_.take_deferred_error();
+    if (read_error_) return std::unexpected(std::move(*read_error_));
+    return {};
   }
 
  private:
@@ -112,7 +121,10 @@ class RollBufferStrategy {
     const std::size_t old_len = rdr_.buffer().size();
     const std::size_t consumed = roll();
     auto filled = rdr_.fill();
-    if (!filled) return std::move(filled.error());
+    if (!filled) {
+      read_error_ = std::move(filled.error());
+      return SinkResult::stop();
+    }
     if (!had_binary) {
       if (auto off = rdr_.binary_offset()) {
         SinkResult r = core_.sink().on_binary_data(core_.searcher(), *off);
@@ -132,6 +144,7 @@ class RollBufferStrategy {
   SearchCore<M, S> core_;
   LineBufferReader<R>& rdr_;
   SearcherView view_;
+  std::optional<base::Error> read_error_;
 };
 
 // A whole input in memory where matches may span lines: each match widens to the lines

@@ -24,7 +24,13 @@ void log_failure(std::optional<std::string_view> path, const base::Error& err) {
 std::optional<MemoryMap> open_memory_map(MmapPolicy policy, int fd,
                                          std::optional<std::string_view> path) {
   if (policy == MmapPolicy::Never) return std::nullopt;
-  auto info = platform::stat_fd(fd);
+  return open_memory_map(policy, fd, platform::stat_fd(fd), path);
+}
+
+std::optional<MemoryMap> open_memory_map(MmapPolicy policy, int fd,
+                                         const base::Result<platform::FileInfo>& info,
+                                         std::optional<std::string_view> path) {
+  if (policy == MmapPolicy::Never) return std::nullopt;
   if (!info) {
     log_failure(path, info.error());
     return std::nullopt;

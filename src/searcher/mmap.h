@@ -5,6 +5,8 @@
 #include <optional>
 #include <string_view>
 
+#include "base/error.h"
+#include "platform/file.h"
 #include "platform/mmap.h"
 
 namespace quenn_searcher {
@@ -33,6 +35,10 @@ class MemoryMap {
 // A file that another process shortens while it is mapped makes reads past its new end
 // fault (SIGBUS); nothing guards against that yet.
 std::optional<MemoryMap> open_memory_map(MmapPolicy policy, int fd,
+                                         std::optional<std::string_view> path);
+// The same with the file's information already taken (`info` is stat_fd of `fd`).
+std::optional<MemoryMap> open_memory_map(MmapPolicy policy, int fd,
+                                         const base::Result<platform::FileInfo>& info,
                                          std::optional<std::string_view> path);
 
 }  // namespace quenn_searcher

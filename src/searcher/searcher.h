@@ -147,8 +147,18 @@ class Searcher {
   // Some("path") with the path's bytes escaped, or None.
   static std::string debug_path(std::optional<std::string_view> path);
 
+  // The multi-line strategy over the heap buffer; an input cut short by `cut_short` is
+  // searched as far as it came, and then the error is returned.
   template <quenn_matcher::Matcher M, SearchSink S>
-  base::Result<void> search_multi_line_heap(const M& matcher, S& sink);
+  base::Result<void> search_multi_line_heap(const M& matcher, S& sink,
+                                            std::optional<base::Error> cut_short) {
+    auto heap = multi_line_buffer_.borrow();
+    auto r = MultiLineStrategy<M, S>(view(matcher), matcher, std::string_view(heap->data(), heap->size()),
+                                     sink)
+                 .run();
+    if (r && cut_short) return std::unexpected(std::move(*cut_short));
+    return r;
+  }
 
   SearcherConfig config_;
   DecoderSettings decoder_settings_;
@@ -176,26 +186,33 @@ base::Result<void> Searcher::search_path(const M& matcher, std::string_view path
 template <quenn_matcher::Matcher M, SearchSink S>
 base::Result<void> Searcher::search_file(const M& matcher, int fd,
                                          std::optional<std::string_view> path, S& sink) {
-  if (auto map = open_memory_map(config_.mmap, fd, path)) {
+  // One look at the file serves the map and the reads: with a regular file's size known,
+  // reading ends there without a last read to find the end. (Files under /proc report 0
+  // and still have content.)
+  const auto info = platform::stat_fd(fd);
+  std::optional<uint64_t> size;
+  if (info && info->is_file() && info->size > 0) size = info->size;
+  if (auto map = open_memory_map(config_.mmap, fd, info, path)) {
     VLK_TRACE(detail::kSearcherTarget, debug_path(path), ": searching via memory map");
     return search_slice(matcher, map->bytes(), sink);
   }
   if (multi_line_active(matcher)) {
     VLK_TRACE(detail::kSearcherTarget, debug_path(path),
               ": reading entire file on to heap for mulitline");
+    std::optional<base::Error> cut_short;
     {
       auto work = decode_buffer_.borrow_mut();
-      auto rdr = TranscodingReader<FdReader>::make(decoder_settings_, *work, FdReader(fd));
+      auto rdr = TranscodingReader<FdReader>::make(decoder_settings_, *work, FdReader(fd, size));
       if (!rdr) return std::unexpected(std::move(rdr.error()));
-      if (auto r = fill_multi_line_buffer(config_, multi_line_buffer_, *rdr, fd); !r) return r;
+      auto r = fill_multi_line_buffer(config_, multi_line_buffer_, *rdr, fd);
+      if (!r) return std::unexpected(std::move(r.error()));
+      cut_short = std::move(*r);
     }
     VLK_TRACE(detail::kSearcherTarget, debug_path(path), ": searching via multiline strategy");
-    auto heap = multi_line_buffer_.borrow();
-    return MultiLineStrategy<M, S>(view(matcher), matcher, std::string_view(heap->data(), heap->size()), sink)
-        .run();
+    return search_multi_line_heap(matcher, sink, std::move(cut_short));
   }
   VLK_TRACE(detail::kSearcherTarget, debug_path(path), ": searching using generic reader");
-  return search_reader(matcher, FdReader(fd), sink);
+  return search_reader(matcher, FdReader(fd, size), sink);
 }
 
 template <quenn_matcher::Matcher M, SearchSink S>
@@ -223,11 +240,10 @@ base::Result<void> Searcher::search_reader(const M& matcher, R&& reader, S& sink
   if (!rdr) return std::unexpected(std::move(rdr.error()));
   if (multi_line_active(matcher)) {
     VLK_TRACE(detail::kSearcherTarget, "generic reader: reading everything to heap for multiline");
-    if (auto r = fill_multi_line_buffer(config_, multi_line_buffer_, *rdr); !r) return r;
+    auto r = fill_multi_line_buffer(config_, multi_line_buffer_, *rdr);
+    if (!r) return std::unexpected(std::move(r.error()));
     VLK_TRACE(detail::kSearcherTarget, "generic reader: searching via multiline strategy");
-    auto heap = multi_line_buffer_.borrow();
-    return MultiLineStrategy<M, S>(view(matcher), matcher, std::string_view(heap->data(), heap->size()), sink)
-        .run();
+    return search_multi_line_heap(matcher, sink, std::move(*r));
   }
   auto lines = line_buffer_.borrow_mut();
   LineBufferReader<TranscodingReader<Source>&> lbr(*rdr, *lines);

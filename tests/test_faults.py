@@ -1,0 +1,185 @@
+"""vlk under injected faults: slow streams, inputs that fail or shrink while they are
+read, a dead standard output, lowered memory limits and signals."""
+
+import os
+import queue
+import shutil
+import stat
+import subprocess
+import threading
+import unittest
+
+from harness import TreeTest, main, spawn
+
+# A child that prints a matching line, then waits until the file named by $RELEASE exists
+# (at most a minute), then prints another.
+WAITING_CHILD = """#!/bin/sh
+echo "hit one"
+n=0
+while [ ! -e "$RELEASE" ] && [ $n -lt 1200 ]; do sleep 0.05; n=$((n+1)); done
+echo "hit two"
+"""
+
+
+class LineReader:
+    """Reads a process's standard output line by line on a thread, so that a test can wait
+    for one line with a time limit."""
+
+    def __init__(self, stream):
+        self.lines = queue.Queue()
+        self.thread = threading.Thread(target=self._pump, args=(stream,), daemon=True)
+        self.thread.start()
+
+    def _pump(self, stream):
+        for line in iter(stream.readline, b""):
+            self.lines.put(line)
+        self.lines.put(None)
+
+    def next(self, timeout=60):
+        try:
+            return self.lines.get(timeout=timeout)
+        except queue.Empty:
+            return "timed out"
+
+
+class StreamingInput(TreeTest):
+    """A line that came on a stream is searched and printed at once, while the stream waits
+    for more; nothing waits for a full buffer or for the end."""
+
+    def script(self, name, body):
+        path = self.tree.write("bin/" + name, body)
+        os.chmod(path, 0o755)
+        return path
+
+    def check_stream(self, args, env=None, stdin=None, feed=None, release=None):
+        proc = spawn(["--line-buffered"] + args, cwd=self.tree.root, env=env, stdin=stdin,
+                     stdout=subprocess.PIPE, stderr=subprocess.PIPE)
+        try:
+            lines = LineReader(proc.stdout)
+            if feed:
+                feed(proc)
+            self.assertEqual(lines.next(), b"hit one\n")
+            release(proc)
+            self.assertEqual(lines.next(), b"hit two\n")
+            self.assertEqual(lines.next(), None)
+            self.assertEqual(proc.wait(timeout=60), 0, proc.stderr.read())
+        finally:
+            if proc.poll() is None:
+                proc.kill()
+                proc.wait()
+            proc.stdout.close()
+            proc.stderr.close()
+
+    def test_standard_input(self):
+        def feed(proc):
+            proc.stdin.write(b"hit one\nmiss\n")
+            proc.stdin.flush()
+
+        def release(proc):
+            proc.stdin.write(b"hit two\n")
+            proc.stdin.close()
+
+        self.check_stream(["hit"], stdin=subprocess.PIPE, feed=feed, release=release)
+
+    def test_named_pipe(self):
+        fifo = self.tree.path("fifo")
+        os.mkfifo(fifo)
+        writer = {}
+
+        def feed(proc):
+            writer["f"] = open(fifo, "wb", buffering=0)  # waits for vlk to open it
+            writer["f"].write(b"hit one\n")
+
+        def release(proc):
+            writer["f"].write(b"hit two\n")
+            writer["f"].close()
+
+        self.check_stream(["hit", "fifo"], feed=feed, release=release)
+
+    def test_children(self):
+        release_file = self.tree.path("release")
+        self.tree.write("a.txt", "unused\n")
+        self.tree.write("a.gz", b"not read by the fake gzip\n")
+        pre = self.script("pre", WAITING_CHILD)
+        self.script("gzip", WAITING_CHILD)
+        env = {"RELEASE": release_file, "PATH": self.tree.path("bin") + os.pathsep + os.environ["PATH"]}
+        cases = [
+            (["--pre", pre, "hit", "a.txt"]),
+            (["-z", "hit", "a.gz"]),
+        ]
+        for args in cases:
+            with self.subTest(args=args):
+                if os.path.exists(release_file):
+                    os.unlink(release_file)
+                self.check_stream(args, env=env, release=lambda proc: open(release_file, "w").close())
+
+
+# The formats whose decompressors pass on what they could decode before a cut.
+COMPRESSORS = [("gzip", ".gz", ["gzip", "-c"]), ("xz", ".xz", ["xz", "-c"]),
+               ("zstd", ".zst", ["zstd", "-c", "-q"])]
+
+
+class LateFailures(TreeTest):
+    """A child that fails after printing: its lines are searched and shown (one thread) or
+    dropped with the file's output (several threads), and the failure is reported."""
+
+    files = {"doc.txt": "unused\n", "other.txt": "hit other\n"}
+
+    def test_preprocessor_failing_after_its_output(self):
+        pre = self.tree.write("bin/five-then-fail", "#!/bin/sh\nfor i in 1 2 3 4 5; do echo \"hit $i\"; done\n"
+                              "echo 'gave up' >&2\nexit 1\n")
+        os.chmod(pre, 0o755)
+        five = ["doc.txt:hit %d" % i for i in range(1, 6)]
+        cases = [
+            # args, the lines of doc.txt with one thread
+            ([], five),
+            (["-n"], ["doc.txt:%d:hit %d" % (i, i) for i in range(1, 6)]),
+            (["-c"], ["doc.txt:5"]),
+            (["-U"], five),
+            # The search stops at the first match; the child's failure is still its close's.
+            (["-l"], ["doc.txt"]),
+        ]
+        for args, doc_lines in cases:
+            other = {"-c": "other.txt:1", "-l": "other.txt"}.get(args[0] if args else "", "other.txt:hit other")
+            if args == ["-n"]:
+                other = "other.txt:1:hit other"
+            for threads in ("-j1", "-j2"):
+                with self.subTest(args=args, threads=threads):
+                    r = self.vlk(threads, "--pre", pre, "--pre-glob", "doc.txt", *args, "hit", "doc.txt",
+                                 "other.txt")
+                    self.assertEqual(r.status, 2)
+                    want = (doc_lines if threads == "-j1" else []) + [other]
+                    self.assertEqual(sorted(r.out.splitlines()), sorted(want))
+                    self.assertTrue(r.err.startswith("vlk: doc.txt: "), r.err)
+                    self.assertIn("gave up", r.err)
+
+    def test_truncated_archives_keep_the_lines_before_the_cut(self):
+        text = b"".join(b"line %05d of the archive%s\n" % (i, b" needle" if i % 3 == 0 else b"")
+                        for i in range(20486))
+        made = 0
+        for program, ext, cmd in COMPRESSORS:
+            if shutil.which(program) is None:
+                continue
+            made += 1
+            packed = subprocess.run(cmd, input=text, capture_output=True, check=True).stdout
+            name = "cut" + ext
+            self.tree.write(name, packed[: len(packed) // 2])
+            # What the decompressor itself yields before it fails, a cut last line included.
+            got = subprocess.run([program, "-d", "-c"], input=packed[: len(packed) // 2],
+                                 capture_output=True).stdout
+            self.assertGreater(len(got), 65536)
+            lines = got.split(b"\n")
+            if lines[-1] == b"":
+                lines.pop()
+            needles = [ln for ln in lines if b"needle" in ln]
+            with self.subTest(archive=name):
+                r = self.vlk("-j1", "-z", "-c", "needle", name)
+                self.assertEqual((r.status, r.out), (2, "%d\n" % len(needles)), r.err)
+                self.assertTrue(r.err.startswith("vlk: %s: " % name), r.err)
+                r = self.vlk("-j1", "-z", "needle", name)
+                self.assertEqual(r.stdout, b"".join(ln + b"\n" for ln in needles))
+        self.assertGreaterEqual(made, 1)
+
+
+if __name__ == "__main__":
+    main()
