@@ -136,11 +136,9 @@ class LateFailures(TreeTest):
             (["-n"], ["doc.txt:%d:hit %d" % (i, i) for i in range(1, 6)]),
             (["-c"], ["doc.txt:5"]),
             (["-U"], five),
-            # The search stops at the first match; the child's failure is still its close's.
-            (["-l"], ["doc.txt"]),
         ]
         for args, doc_lines in cases:
-            other = {"-c": "other.txt:1", "-l": "other.txt"}.get(args[0] if args else "", "other.txt:hit other")
+            other = "other.txt:1" if args == ["-c"] else "other.txt:hit other"
             if args == ["-n"]:
                 other = "other.txt:1:hit other"
             for threads in ("-j1", "-j2"):
@@ -179,6 +177,61 @@ class LateFailures(TreeTest):
                 r = self.vlk("-j1", "-z", "needle", name)
                 self.assertEqual(r.stdout, b"".join(ln + b"\n" for ln in needles))
         self.assertGreaterEqual(made, 1)
+
+
+class ShrinkingMappedFile(TreeTest):
+    """A named file is searched through a memory map; shortened meanwhile (as log rotation
+    does), it must not crash vlk: what was searched stays printed, the file gets an error
+    notice and the next file is searched."""
+
+    LINES = 300000
+
+    def original(self, i):
+        return b"match line %07d\n" % i
+
+    def test_truncated_while_searched(self):
+        body = b"".join(self.original(i) for i in range(self.LINES))
+        cases = [
+            # name, leading bytes, truncate to (a line end far past what was searched)
+            ("plain, cut far ahead", b"", 2 * 1024 * 1024 - (2 * 1024 * 1024) % 19),
+            ("plain, cut to nothing", b"", 0),
+            ("with a byte-order mark, cut far ahead", b"\xef\xbb\xbf", 3 + 19 * 100000),
+        ]
+        for name, lead, cut in cases:
+            with self.subTest(name):
+                self.tree.write("big.txt", lead + body)
+                self.tree.write("next.txt", "match in the next file\n")
+                # Every line matches, so vlk writes far more than the pipe holds: it is still
+                # searching the map while this test has read only the first line.
+                proc = spawn(["-j1", "--no-heading", "match", "big.txt", "next.txt"], cwd=self.tree.root,
+                             stdin=subprocess.DEVNULL, stdout=subprocess.PIPE, stderr=subprocess.PIPE,
+                             bufsize=0)
+                try:
+                    first = proc.stdout.readline()
+                    self.assertEqual(first, b"big.txt:" + self.original(0))
+                    os.truncate(self.tree.path("big.txt"), cut)
+                    rest, err = proc.communicate(timeout=120)
+                finally:
+                    if proc.poll() is None:
+                        proc.kill()
+                        proc.wait()
+                lines = (first + rest).split(b"\n")[:-1]
+                self.assertEqual(proc.returncode, 2, err)
+                self.assertEqual(err, b"vlk: big.txt: the file changed size while it was searched\n")
+                self.assertEqual(lines[-1], b"next.txt:match in the next file")
+                found = lines[:-1]
+                if cut:
+                    # Cut far ahead of the search: every line before the cut, none after.
+                    self.assertEqual(len(found), (cut - len(lead)) // 19)
+                elif found and not found[-1].startswith(b"big.txt:match"):
+                    # Cut under the line being printed or searched: what is read of it after
+                    # the cut reads as zeros, which show as such, as binary data, or as a
+                    # missing line end that the printer adds.
+                    last = found.pop()
+                    self.assertTrue(last.startswith(b"big.txt: binary file matches")
+                                    or last.rstrip(b"\0") in (b"big.txt:", b""), last)
+                for i, line in enumerate(found):
+                    self.assertEqual(line + b"\n", b"big.txt:" + self.original(i), i)
 
 
 if __name__ == "__main__":

@@ -21,6 +21,10 @@ void log_failure(std::optional<std::string_view> path, const base::Error& err) {
 
 }  // namespace
 
+base::Error file_changed_size_error() {
+  return base::Error::msg("the file changed size while it was searched");
+}
+
 std::optional<MemoryMap> open_memory_map(MmapPolicy policy, int fd,
                                          std::optional<std::string_view> path) {
   if (policy == MmapPolicy::Never) return std::nullopt;

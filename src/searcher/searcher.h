@@ -124,9 +124,10 @@ class Searcher {
   template <quenn_matcher::Matcher M, SearchSink S>
   base::Result<void> search_file(const M& matcher, int fd, std::optional<std::string_view> path,
                                  S& sink);
-  // Bytes in memory.
+  // Bytes in memory; `guard` guards them when they are a mapped file.
   template <quenn_matcher::Matcher M, SearchSink S>
-  base::Result<void> search_slice(const M& matcher, std::string_view bytes, S& sink);
+  base::Result<void> search_slice(const M& matcher, std::string_view bytes, S& sink,
+                                  const platform::MapGuard* guard = nullptr);
   // Any source of bytes (R may be a reference type: the reader is then borrowed).
   template <quenn_matcher::Matcher M, class R, SearchSink S>
     requires ByteReader<std::remove_reference_t<R>>
@@ -194,7 +195,13 @@ base::Result<void> Searcher::search_file(const M& matcher, int fd,
   if (info && info->is_file() && info->size > 0) size = info->size;
   if (auto map = open_memory_map(config_.mmap, fd, info, path)) {
     VLK_TRACE(detail::kSearcherTarget, debug_path(path), ": searching via memory map");
-    return search_slice(matcher, map->bytes(), sink);
+    platform::MapGuard guard(map->map(), fd);
+    auto r = search_slice(matcher, map->bytes(), sink, &guard);
+    if (!r) return r;
+    // A file shortened within its last page loses no page, but its size tells.
+    if (guard.lost() || guard.backed_size() < map->bytes().size())
+      return std::unexpected(file_changed_size_error());
+    return r;
   }
   if (multi_line_active(matcher)) {
     VLK_TRACE(detail::kSearcherTarget, debug_path(path),
@@ -216,18 +223,19 @@ base::Result<void> Searcher::search_file(const M& matcher, int fd,
 }
 
 template <quenn_matcher::Matcher M, SearchSink S>
-base::Result<void> Searcher::search_slice(const M& matcher, std::string_view bytes, S& sink) {
+base::Result<void> Searcher::search_slice(const M& matcher, std::string_view bytes, S& sink,
+                                          const platform::MapGuard* guard) {
   if (auto ok = check_config(matcher); !ok) return std::unexpected(detail::config_to_io(ok.error()));
   if (slice_needs_transcoding(config_.encoding, config_.detect_bom, bytes)) {
     VLK_TRACE(detail::kSearcherTarget, "slice reader: needs transcoding, using generic reader");
-    return search_reader(matcher, SliceReader(bytes), sink);
+    return search_reader(matcher, SliceReader(bytes, guard), sink);
   }
   if (multi_line_active(matcher)) {
     VLK_TRACE(detail::kSearcherTarget, "slice reader: searching via multiline strategy");
     return MultiLineStrategy<M, S>(view(matcher), matcher, bytes, sink).run();
   }
   VLK_TRACE(detail::kSearcherTarget, "slice reader: searching via slice-by-line strategy");
-  return SliceByLineStrategy<M, S>(view(matcher), matcher, bytes, sink).run();
+  return SliceByLineStrategy<M, S>(view(matcher), matcher, bytes, sink, guard).run();
 }
 
 template <quenn_matcher::Matcher M, class R, SearchSink S>

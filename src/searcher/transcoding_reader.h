@@ -15,25 +15,34 @@
 
 #include "base/error.h"
 #include "platform/file.h"
+#include "platform/mmap.h"
 #include "searcher/decoder.h"
 #include "searcher/encoding.h"
 #include "searcher/line_buffer.h"
+#include "searcher/mmap.h"
 
 namespace quenn_searcher {
 
-// Bytes already in memory, read as a stream.
+// Bytes already in memory, read as a stream. Over a guarded map, the reads end where the
+// file now ends, and fail with file_changed_size_error() once it shrank.
 class SliceReader {
  public:
-  explicit SliceReader(std::string_view bytes) : rest_(bytes) {}
+  explicit SliceReader(std::string_view bytes, const platform::MapGuard* guard = nullptr)
+      : bytes_(bytes), guard_(guard) {}
   base::Result<std::size_t> read(std::span<char> buf) {
-    std::size_t n = std::min(buf.size(), rest_.size());
-    std::memcpy(buf.data(), rest_.data(), n);
-    rest_.remove_prefix(n);
+    const std::size_t end = guard_ ? guard_->backed_size() : bytes_.size();
+    if (end < bytes_.size() && pos_ >= end) return std::unexpected(file_changed_size_error());
+    const std::size_t n = std::min(buf.size(), end - pos_);
+    std::memcpy(buf.data(), bytes_.data() + pos_, n);
+    if (guard_ && guard_->lost()) return std::unexpected(file_changed_size_error());
+    pos_ += n;
     return n;
   }
 
  private:
-  std::string_view rest_;
+  std::string_view bytes_;
+  std::size_t pos_ = 0;
+  const platform::MapGuard* guard_;
 };
 
 // An open file, read from its current position; the file stays the caller's. With its
