@@ -234,5 +234,81 @@ class ShrinkingMappedFile(TreeTest):
                     self.assertEqual(line + b"\n", b"big.txt:" + self.original(i), i)
 
 
+# A child that notes its pid and its own child's in $PIDS/NAME.pid (NAME: its last
+# argument), then waits a minute.
+SLEEPING_CHILD = """#!/bin/sh
+for name; do :; done
+sleep 60 &
+echo "$$ $!" > "$PIDS/$name.tmp"
+mv "$PIDS/$name.tmp" "$PIDS/$name.pid"
+echo "hit"
+wait
+"""
+
+
+def gone(pid):
+    """Whether the process has ended (reaped, or a zombie waiting for its reaper)."""
+    try:
+        with open("/proc/%d/stat" % pid) as f:
+            return f.read().rsplit(")", 1)[1].split()[0] in ("Z", "X")
+    except FileNotFoundError:
+        return True
+
+
+class StopSignals(TreeTest):
+    """Told to stop while children run, vlk ends them (and what they started), reaps them
+    and ends at once by the same signal."""
+
+    files = {"a.txt": "x\n", "b.txt": "x\n", "a.gz": b"not gzip\n", "b.gz": b"not gzip\n"}
+
+    def test_children_are_ended(self):
+        import signal
+        import time
+        pids_dir = self.tree.path("pids")
+        os.mkdir(pids_dir)
+        child = self.tree.write("bin/gzip", SLEEPING_CHILD)
+        os.chmod(child, 0o755)
+        env = {"PIDS": pids_dir, "PATH": self.tree.path("bin") + os.pathsep + os.environ["PATH"]}
+        cases = [
+            # args, files whose children must be running, signal
+            (["-j1", "--pre", child, "hit", "a.txt"], ["a.txt"], signal.SIGTERM),
+            (["-j1", "--pre", child, "hit", "a.txt"], ["a.txt"], signal.SIGINT),
+            (["-j1", "-z", "hit", "a.gz"], ["a.gz"], signal.SIGHUP),
+            (["-j2", "--pre", child, "hit", "a.txt", "b.txt"], ["a.txt", "b.txt"], signal.SIGTERM),
+            (["-j2", "-z", "hit", "a.gz", "b.gz"], ["a.gz", "b.gz"], signal.SIGINT),
+        ]
+        for args, names, sig in cases:
+            with self.subTest(args=args, signal=sig.name):
+                for f in os.listdir(pids_dir):
+                    os.unlink(os.path.join(pids_dir, f))
+                # Output to a pipe: into /dev/null the first match would end the search.
+                proc = spawn(args, cwd=self.tree.root, env=env, stdin=subprocess.DEVNULL,
+                             stdout=subprocess.PIPE, stderr=subprocess.PIPE)
+                try:
+                    # The children have started once their pid files are there.
+                    deadline = time.monotonic() + 60
+                    files = [os.path.join(pids_dir, n + ".pid") for n in names]
+                    while not all(os.path.exists(f) for f in files) and time.monotonic() < deadline:
+                        time.sleep(0.02)
+                    self.assertTrue(all(os.path.exists(f) for f in files))
+                    pids = [int(p) for f in files for p in open(f).read().split()]
+                    started = time.monotonic()
+                    proc.send_signal(sig)
+                    out, err = proc.communicate(timeout=30)
+                finally:
+                    if proc.poll() is None:
+                        proc.kill()
+                        proc.wait()
+                # Ended by the signal itself: a shell reports 128 + its number.
+                self.assertEqual(proc.returncode, -sig, err)
+                self.assertLess(time.monotonic() - started, 20)
+                self.assertEqual(err, b"")
+                # The children were reaped by vlk; what they started was ended with them.
+                deadline = time.monotonic() + 30
+                while not all(gone(p) for p in pids) and time.monotonic() < deadline:
+                    time.sleep(0.05)
+                self.assertEqual([p for p in pids if not gone(p)], [])
+
+
 if __name__ == "__main__":
     main()

@@ -17,6 +17,7 @@
 #include "base/log.h"
 #include "base/utf8.h"
 #include "cli/white_space.h"
+#include "platform/children.h"
 #include "platform/file.h"
 
 extern char** environ;
@@ -122,7 +123,9 @@ std::expected<ProcessReader, CommandError> ProcessReaderBuilder::build(const Com
   sigset_t empty;
   sigemptyset(&empty);
   posix_spawnattr_setsigmask(&attr, &empty);
-  posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK);
+  // A process group of its own, so that a stop ends the child and whatever it started.
+  posix_spawnattr_setpgroup(&attr, 0);
+  posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETPGROUP);
 
   std::vector<char*> argv;
   argv.push_back(const_cast<char*>(command.program.c_str()));
@@ -130,7 +133,12 @@ std::expected<ProcessReader, CommandError> ProcessReaderBuilder::build(const Com
   argv.push_back(nullptr);
 
   pid_t pid = -1;
-  int rc = ::posix_spawnp(&pid, command.program.c_str(), &actions, &attr, argv.data(), environ);
+  int rc = 0;
+  {
+    platform::ChildSpawn spawning;
+    rc = ::posix_spawnp(&pid, command.program.c_str(), &actions, &attr, argv.data(), environ);
+    if (rc == 0) spawning.adopt(pid);
+  }
   posix_spawn_file_actions_destroy(&actions);
   posix_spawnattr_destroy(&attr);
   if (rc != 0) return std::unexpected(CommandError::io(base::Error::io(rc)));
@@ -201,12 +209,16 @@ base::Result<void> ProcessReader::close() {
   if (!stdout_) return {};
   stdout_.reset();
   int status = 0;
-  for (;;) {
-    pid_t r = ::waitpid(pid_, &status, 0);
-    if (r == pid_) break;
-    if (r < 0 && errno == EINTR) continue;
-    return std::unexpected(base::Error::io(errno));
-  }
+  pid_t r = -1;
+  do {
+    r = ::waitpid(pid_, &status, 0);
+  } while (r < 0 && errno == EINTR);
+  const int wait_errno = errno;
+  // The process is being stopped and its children ended: this one's end is no error to
+  // report.
+  if (platform::stopping()) platform::wait_for_stop();
+  platform::forget_child(pid_);
+  if (r != pid_) return std::unexpected(base::Error::io(wait_errno));
   pid_ = -1;
   if (WIFEXITED(status) && WEXITSTATUS(status) == 0) return {};
   CommandError err = CommandError::stderr_bytes({});
