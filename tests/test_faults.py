@@ -9,7 +9,7 @@ import subprocess
 import threading
 import unittest
 
-from harness import TreeTest, main, spawn
+from harness import TreeTest, main, sanitized, spawn
 
 # A child that prints a matching line, then waits until the file named by $RELEASE exists
 # (at most a minute), then prints another.
@@ -232,6 +232,70 @@ class ShrinkingMappedFile(TreeTest):
                                     or last.rstrip(b"\0") in (b"big.txt:", b""), last)
                 for i, line in enumerate(found):
                     self.assertEqual(line + b"\n", b"big.txt:" + self.original(i), i)
+
+
+def address_space(mib):
+    """A preexec function that caps the address space of the process it starts."""
+    import resource
+
+    def cap():
+        resource.setrlimit(resource.RLIMIT_AS, (mib << 20, mib << 20))
+    return cap
+
+
+@unittest.skipIf(sanitized(), "the sanitizer reserves far more address space than the cap")
+class MemoryLimits(TreeTest):
+    """With its address space capped, vlk that runs out of memory ends with a message and
+    status 2, never with an abort."""
+
+    def check(self, args, mib, allowed=(2,)):
+        r = self.vlk(*args, preexec_fn=address_space(mib), timeout=300)
+        self.assertIn(r.status, allowed, r.err)
+        lines = r.err.splitlines()
+        if r.status == 2:
+            self.assertTrue(lines)
+        for line in lines:
+            self.assertTrue(line.startswith("vlk: "), r.err)
+        self.assertNotIn("terminate", r.err)
+        self.assertNotIn("internal error", r.err)
+        return r
+
+    def test_compiling(self):
+        import random
+        rng = random.Random(7)
+        words = set()
+        while len(words) < 100000:
+            words.add("".join(rng.choice("abcdefghijklmnopqrstuvwxyz") for _ in range(rng.randint(5, 12))))
+        self.tree.write("words", "\n".join(sorted(words)) + "\n")
+        self.tree.write("a.txt", "some text\n")
+        for args in (["-F", "-f", "words"], [r"\w{10000}"]):
+            with self.subTest(args=args):
+                r = self.check(args + ["a.txt"], 200)
+                # The patterns' own limit may refuse them before memory runs out.
+                self.assertTrue("out of memory" in r.err or "size limit" in r.err, r.err)
+
+    def test_searching(self):
+        # A matching line of 60 MB printed as JSON needs more memory than the cap leaves.
+        self.tree.write("long.txt", "needle " + "x" * 60_000_000 + "\n")
+        self.tree.write("short.txt", "needle\n")
+        for threads in ("-j1", "-j2"):
+            with self.subTest(threads=threads):
+                r = self.check([threads, "--json", "needle", "long.txt", "short.txt"], 200)
+                self.assertTrue(r.err.startswith("vlk: long.txt: "), r.err)
+                # Read into the line buffer, the line is what cannot grow any more.
+                self.assertTrue("out of memory" in r.err or "Cannot allocate memory" in r.err, r.err)
+
+    def test_walking_with_many_threads(self):
+        # Eight workers with their stacks and allocator arenas leave little of the cap: at
+        # any allocation a worker may run out.
+        for d in range(100):
+            for f in range(200):
+                self.tree.write("sub/d%03d/f%03d.txt" % (d, f), "alpha beta\n" * (1 + f % 7))
+        for args in (["-c", "alpha"], ["--files"]):
+            with self.subTest(args=args):
+                r = self.check(["-j8"] + args + ["sub"], 150, allowed=(0, 2))
+                for line in r.err.splitlines():
+                    self.assertTrue(line.endswith("out of memory"), r.err)
 
 
 # A child that notes its pid and its own child's in $PIDS/NAME.pid (NAME: its last

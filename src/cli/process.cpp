@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <new>
 #include <string_view>
 #include <utility>
 
@@ -93,6 +94,7 @@ base::Error CommandError::into_error() const {
 
 struct ProcessReader::Drain {
   CommandError result = CommandError::stderr_bytes({});
+  bool out_of_memory = false;  // the thread could not hold what the child wrote
 };
 
 std::expected<ProcessReader, CommandError> ProcessReaderBuilder::build(const Command& command) const {
@@ -149,13 +151,28 @@ std::expected<ProcessReader, CommandError> ProcessReaderBuilder::build(const Com
   out_w.reset();
   err_w.reset();
   if (stderr_thread_) {
-    reader.drain_ = std::make_shared<ProcessReader::Drain>();
-    int fd = err_r.release();
-    auto drain = reader.drain_;
-    reader.drain_thread_ = std::thread([drain, fd] {
-      platform::UniqueFd owned(fd);
-      drain->result = collect(read_to_end(owned.get()));
-    });
+    try {
+      reader.drain_ = std::make_shared<ProcessReader::Drain>();
+      auto drain = reader.drain_;
+      reader.drain_thread_ = std::thread([drain, fd = std::make_shared<platform::UniqueFd>(std::move(err_r))] {
+        // The boundary of the thread: it must not end the program.
+        try {
+          drain->result = collect(read_to_end(fd->get()));
+        } catch (const std::bad_alloc&) {
+          drain->out_of_memory = true;
+        }
+        fd->reset();
+      });
+    } catch (const std::exception& e) {
+      // Without its stderr reader the child could block on a full pipe: it is ended.
+      ::kill(-pid, SIGKILL);
+      while (::waitpid(pid, nullptr, 0) < 0 && errno == EINTR) {
+      }
+      platform::forget_child(pid);
+      reader.pid_ = -1;
+      reader.stdout_.reset();
+      return std::unexpected(CommandError::io(base::Error::msg(std::string("failed to spawn thread: ") + e.what())));
+    }
   } else {
     reader.stderr_ = std::move(err_r);
   }
@@ -225,7 +242,7 @@ base::Result<void> ProcessReader::close() {
   if (drain_) {
     VLK_ASSERT(drain_thread_.joinable(), "stderr drain thread joined twice");
     drain_thread_.join();
-    err = std::move(drain_->result);
+    err = drain_->out_of_memory ? CommandError::io(base::out_of_memory_error()) : std::move(drain_->result);
   } else if (stderr_) {
     err = collect(read_to_end(stderr_.get()));
     stderr_.reset();

@@ -4,7 +4,9 @@
 #pragma once
 
 #include <memory>
+#include <new>
 #include <optional>
+#include <stdexcept>
 #include <string>
 #include <string_view>
 
@@ -71,7 +73,10 @@ class SearchRunner {
   SearchRunner(const SearchRunner&) = default;
   SearchRunner(SearchRunner&&) noexcept = default;
 
+  // Memory running out during the search is an error of this haystack; out_of_memory()
+  // then tells the caller to stop, since what a search left half done cannot be trusted.
   base::Result<SearchOutcome> search_haystack(const Haystack& haystack);
+  bool out_of_memory() const { return out_of_memory_; }
 
   W& writer() {
     return std::visit([](auto& p) -> W& { return p.writer(); }, printer_);
@@ -81,6 +86,7 @@ class SearchRunner {
   bool matched_before_error() const { return matched_before_error_; }
 
  private:
+  base::Result<SearchOutcome> search_unguarded(const Haystack& haystack);
   base::Result<SearchOutcome> search_with_preprocessor(std::string_view path);
   base::Result<SearchOutcome> search_decompressed(std::string_view path);
 
@@ -91,6 +97,7 @@ class SearchRunner {
   quenn_searcher::Searcher searcher_;
   Printer printer_;
   bool matched_before_error_ = false;
+  bool out_of_memory_ = false;
 };
 
 class SearchRunnerBuilder {
@@ -148,6 +155,17 @@ base::Result<SearchRunner<W>> make_search_runner(const flags::HighLevelArgs& arg
 
 template <class W>
 base::Result<SearchOutcome> SearchRunner<W>::search_haystack(const Haystack& haystack) {
+  try {
+    return search_unguarded(haystack);
+  } catch (const std::bad_alloc&) {
+  } catch (const std::length_error&) {
+  }
+  out_of_memory_ = true;
+  return std::unexpected(base::out_of_memory_error());
+}
+
+template <class W>
+base::Result<SearchOutcome> SearchRunner<W>::search_unguarded(const Haystack& haystack) {
   const auto detection =
       haystack.is_explicit() ? config_.explicit_binary_detection : config_.walked_binary_detection;
   const std::string_view path = haystack.path();

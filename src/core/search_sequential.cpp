@@ -60,6 +60,7 @@ base::Result<bool> search_sequential(const flags::HighLevelArgs& args, flags::Ou
         break;
       }
       base::error_notice(std::string(h->path()) + ": " + outcome.error().display());
+      if (runner->out_of_memory()) break;
       continue;
     }
     matched = matched || outcome->has_match;

@@ -3,7 +3,9 @@
 
 #include <cstring>
 #include <memory>
+#include <new>
 #include <optional>
+#include <stdexcept>
 
 #include "base/bytes.h"
 #include "base/fatal.h"
@@ -120,6 +122,16 @@ Pcre2MatcherBuilder::FinalPattern Pcre2MatcherBuilder::final_pattern(
 }
 
 std::expected<Pcre2Matcher, Error> Pcre2MatcherBuilder::build(
+    std::span<const std::string> patterns) const {
+  try {
+    return build_unguarded(patterns);
+  } catch (const std::bad_alloc&) {
+  } catch (const std::length_error&) {
+  }
+  return std::unexpected(Error::regex("out of memory while compiling the patterns"));
+}
+
+std::expected<Pcre2Matcher, Error> Pcre2MatcherBuilder::build_unguarded(
     std::span<const std::string> patterns) const {
   FinalPattern fp = final_pattern(patterns);
   VLK_TRACE("quenn_pcre2::matcher", "final regex: ", base::debug_bytes(fp.text));

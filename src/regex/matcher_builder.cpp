@@ -2,7 +2,9 @@
 // regex and the reported line terminator.
 #include "regex/matcher_builder.h"
 
+#include <new>
 #include <optional>
+#include <stdexcept>
 #include <string_view>
 #include <utility>
 
@@ -15,6 +17,16 @@
 namespace quenn_regex {
 
 std::expected<BuiltinRegexMatcher, BuiltinRegexError> BuiltinRegexMatcherBuilder::build(
+    std::span<const std::string> patterns) const {
+  try {
+    return build_unguarded(patterns);
+  } catch (const std::bad_alloc&) {
+  } catch (const std::length_error&) {
+  }
+  return std::unexpected(BuiltinRegexError::regex("out of memory while compiling the patterns"));
+}
+
+std::expected<BuiltinRegexMatcher, BuiltinRegexError> BuiltinRegexMatcherBuilder::build_unguarded(
     std::span<const std::string> patterns) const {
   auto tree = assemble_tree(patterns, config_);
   if (!tree) return std::unexpected(std::move(tree.error()));
