@@ -96,7 +96,7 @@ def sanitized():
     global _SANITIZED
     if _SANITIZED is None:
         with open(VLK, "rb") as f:
-            _SANITIZED = b"AddressSanitizer" in f.read()
+            _SANITIZED = b"__asan_init" in f.read()
     return _SANITIZED
 
 

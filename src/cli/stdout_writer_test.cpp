@@ -98,7 +98,10 @@ TEST(StdoutWriter, FirstFailureSticks) {
     ASSERT_TRUE(w.failure().has_value());
     EXPECT_EQ(w.failure()->io_errno(), ENOSPC);
     EXPECT_FALSE(w.write(std::string(9000, 'b') + "\n").has_value());
-    EXPECT_EQ(w.flush().error().io_errno(), ENOSPC);
+    ASSERT_TRUE(w.write("c"));  // held in the buffer
+    auto flushed = w.flush();
+    ASSERT_FALSE(flushed.has_value());
+    EXPECT_EQ(flushed.error().io_errno(), ENOSPC);
   }
   ::close(full);
 }
