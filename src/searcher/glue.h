@@ -63,7 +63,8 @@ class SliceByLineStrategy {
       if (probe.is_go_on()) {
         while (core_.pos() != slice_.size()) {
           VLK_ASSERT(core_.pos() < slice_.size(), "slice search: position beyond the slice");
-          const std::size_t limit = guard_ ? guard_->backed_size() : slice_.size();
+          // The map was made at the file's size: the first piece needs no look at it.
+          const std::size_t limit = guard_ && core_.pos() > 0 ? guard_->backed_size() : slice_.size();
           // Past the match limit only owed context is left to walk: that goes in one
           // piece, so that where it stops does not depend on where pieces end.
           const std::size_t end =
