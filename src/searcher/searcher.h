@@ -187,21 +187,24 @@ base::Result<void> Searcher::search_path(const M& matcher, std::string_view path
 template <quenn_matcher::Matcher M, SearchSink S>
 base::Result<void> Searcher::search_file(const M& matcher, int fd,
                                          std::optional<std::string_view> path, S& sink) {
-  // One look at the file serves the map and the reads: with a regular file's size known,
+  // Where the file was looked at for a map anyway, a read file's size is known and
   // reading ends there without a last read to find the end. (Files under /proc report 0
-  // and still have content.)
-  const auto info = platform::stat_fd(fd);
+  // and still have content.) Without maps no look is taken: it would cost what that last
+  // read costs.
   std::optional<uint64_t> size;
-  if (info && info->is_file() && info->size > 0) size = info->size;
-  if (auto map = open_memory_map(config_.mmap, fd, info, path)) {
-    VLK_TRACE(detail::kSearcherTarget, debug_path(path), ": searching via memory map");
-    platform::MapGuard guard(map->map(), fd);
-    auto r = search_slice(matcher, map->bytes(), sink, &guard);
-    if (!r) return r;
-    // A file shortened within its last page loses no page, but its size tells.
-    if (guard.lost() || guard.backed_size() < map->bytes().size())
-      return std::unexpected(file_changed_size_error());
-    return r;
+  if (config_.mmap == MmapPolicy::Try) {
+    const auto info = platform::stat_fd(fd);
+    if (auto map = open_memory_map(config_.mmap, fd, info, path)) {
+      VLK_TRACE(detail::kSearcherTarget, debug_path(path), ": searching via memory map");
+      platform::MapGuard guard(map->map(), fd);
+      auto r = search_slice(matcher, map->bytes(), sink, &guard);
+      if (!r) return r;
+      // A file shortened within its last page loses no page, but its size tells.
+      if (guard.lost() || guard.backed_size() < map->bytes().size())
+        return std::unexpected(file_changed_size_error());
+      return r;
+    }
+    if (info && info->is_file() && info->size > 0) size = info->size;
   }
   if (multi_line_active(matcher)) {
     VLK_TRACE(detail::kSearcherTarget, debug_path(path),
