@@ -4,13 +4,16 @@ set -euo pipefail
 
 packages=(cmake ninja-build g++ pkg-config libpcre2-dev libgtest-dev libgmock-dev
   libbenchmark-dev libre2-dev git python3 gzip bzip2 xz-utils lz4 zstd brotli
-  bash zsh fish groff-base man-db)
+  bash bash-completion zsh fish groff-base man-db unicode-data)
 
+# One query for all of them: a package dpkg has never heard of is simply not listed.
+declare -A installed=()
+while read -r name status; do
+  [ "$status" = "install ok installed" ] && installed[$name]=1
+done < <(dpkg-query -W -f='${Package} ${Status}\n' "${packages[@]}" 2>/dev/null || true)
 missing=()
 for p in "${packages[@]}"; do
-  if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed'; then
-    missing+=("$p")
-  fi
+  [ -n "${installed[$p]:-}" ] || missing+=("$p")
 done
 [ ${#missing[@]} -eq 0 ] && exit 0
 

@@ -69,6 +69,20 @@ def empty_home():
     return _HOME
 
 
+def under_ci():
+    return os.environ.get("CI") == "true"
+
+
+def need(test, available, what):
+    """Ends `test` unless `available`: a skip when `what` (an optional file or program) is
+    missing, but a failure under CI (CI=true), where a skip would hide that it never ran."""
+    if available:
+        return
+    if under_ci():
+        test.fail(what + " is missing; under CI every test must run")
+    test.skipTest(what + " is missing")
+
+
 def is_root():
     return hasattr(os, "geteuid") and os.geteuid() == 0
 
@@ -131,6 +145,9 @@ class TreeTest(unittest.TestCase):
 
     def tearDown(self):
         self.tree.cleanup()
+
+    def need(self, available, what):
+        need(self, available, what)
 
     def vlk(self, *args, **kw):
         """Runs vlk in the tree; standard input is /dev/null unless given, so that the

@@ -91,5 +91,64 @@ class AwkwardFiles(TreeTest):
         self.assertEqual((r.status, r.out), (1, ""))
 
 
+class AwkwardNames(TreeTest):
+    """Names that hold bytes other than "/" which some systems give a meaning: only "/"
+    separates components, so each name is shown, opened, matched and ordered as it is."""
+
+    # In ascending path order: names compare as bytes, component by component.
+    NAMES = [b"-dash", b"\\foo", b"a.txt", b"a\\b", b"bad-\xff", b"c:d", b"dir\\x/inner", b"new\nline"]
+
+    def setUp(self):
+        super().setUp()
+        for name in self.NAMES:
+            self.tree.write(os.fsdecode(name), b"needle\n")
+
+    def listed(self, *args):
+        r = self.vlk(*args, "--null")
+        self.assertEqual((r.status, r.err), (0, ""), args)
+        return r.stdout.split(b"\0")[:-1]
+
+    def test_walked_names_are_searched_and_listed(self):
+        # -l names only the files that were opened and matched.
+        for threads in ("-j1", "-j4"):
+            for mode in (["--files"], ["-l", "needle"]):
+                for root, prefix in (([], b""), (["."], b"./")):
+                    with self.subTest(threads=threads, mode=mode, root=root):
+                        got = self.listed(threads, *mode, *root)
+                        self.assertEqual(sorted(got), sorted(prefix + n for n in self.NAMES))
+
+    def test_sorting_by_path(self):
+        for mode in (["--files"], ["-l", "needle"]):
+            with self.subTest(mode=mode):
+                self.assertEqual(self.listed("--sort", "path", *mode), self.NAMES)
+                self.assertEqual(self.listed("--sortr", "path", *mode), self.NAMES[::-1])
+
+    def test_names_in_globs_ignore_rules_and_printed_paths(self):
+        cases = [
+            # args, the names listed
+            (["-g", "*\\\\*"], [b"\\foo", b"a\\b"]),
+            (["-g", "dir\\\\x/*"], [b"dir\\x/inner"]),
+            (["-g", "!a\\\\b", "-g", "!\\-*"], [n for n in self.NAMES if n not in (b"a\\b", b"-dash")]),
+            (["--iglob", "C:D"], [b"c:d"]),
+            # Only "/" is replaced.
+            (["--path-separator", "+", "-g", "dir*/**"], [b"dir\\x+inner"]),
+        ]
+        for args, want in cases:
+            with self.subTest(args=args):
+                self.assertEqual(sorted(self.listed("--files", *args)), sorted(want))
+        self.tree.write(".ignore", b"\\\\foo\nbad-*\n")
+        self.assertEqual(sorted(self.listed("--files")),
+                         sorted(n for n in self.NAMES if n not in (b"\\foo", b"bad-\xff")))
+
+    def test_match_lines_and_links_name_the_file(self):
+        r = self.vlk("-j1", "--sort", "path", "-H", "--vimgrep", "needle", "--", "-dash", "\\foo", "c:d")
+        self.assertEqual((r.status, r.out, r.err),
+                         (0, "-dash:1:1:needle\n\\foo:1:1:needle\nc:d:1:1:needle\n", ""))
+        root = os.path.realpath(self.tree.root)
+        r = self.vlk("--color", "always", "--hyperlink-format", "x://{path}", "-l", "needle", "-g", "\\\\*")
+        self.assertEqual(r.status, 0, r.err)
+        self.assertIn("x://" + root + "/%5Cfoo\x1b", r.out)
+
+
 if __name__ == "__main__":
     main()

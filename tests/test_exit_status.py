@@ -2,7 +2,6 @@
 
 import os
 import stat
-import unittest
 
 from harness import TreeTest, is_root, main
 
@@ -85,8 +84,8 @@ class ExitStatus(TreeTest):
         r = self.vlk("--files")
         self.assertEqual((r.status, r.out, r.err), (1, "", ""))
 
-    @unittest.skipIf(os.name != "posix", "permission bits")
     def test_unreadable_file_among_matches(self):
+        self.need(os.name == "posix", "POSIX permission bits")
         self.tree.write("locked.txt", "hello\n")
         os.chmod(self.tree.path("locked.txt"), 0)
         for threads in ("-j1", "-j4"):

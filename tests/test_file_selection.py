@@ -25,8 +25,7 @@ class IsolatedTest(TreeTest):
         self.home = tempfile.mkdtemp(prefix="vlk-home-")
         self.env = {"HOME": self.home, "XDG_CONFIG_HOME": os.path.join(self.home, "xdg")}
         if self.git:
-            if not shutil.which("git"):
-                self.skipTest("git is not installed")
+            self.need(shutil.which("git"), "git")
             subprocess.run(["git", "init", "-q", self.tree.root], check=True)
 
     def tearDown(self):
@@ -502,8 +501,8 @@ class LimitsTest(IsolatedTest):
         ])
 
     def test_one_file_system(self):
-        if not os.path.isdir("/proc/self") or os.stat("/proc").st_dev == os.stat("/").st_dev:
-            self.skipTest("no separate /proc")
+        self.need(os.path.isdir("/proc/self") and os.stat("/proc").st_dev != os.stat("/").st_dev,
+                  "a /proc on a file system of its own")
         for threads in ("-j1", "-j3"):
             with self.subTest(threads=threads):
                 r = self.vlk("--files", "-d", "2", threads, "/")
@@ -710,8 +709,7 @@ class UnreadableTest(IsolatedTest):
         super().setUp()
         self.prefix = []
         if os.geteuid() == 0:
-            if not shutil.which("setpriv"):
-                self.skipTest("running as root without setpriv")
+            self.need(shutil.which("setpriv"), "setpriv (to run as an unprivileged user)")
             self.prefix = ["setpriv", "--reuid=65534", "--regid=65534", "--clear-groups"]
             for d, _, _ in os.walk(self.tree.root):
                 os.chmod(d, 0o755)
@@ -725,8 +723,7 @@ class UnreadableTest(IsolatedTest):
         proc = subprocess.run(self.prefix + [os.environ.get("VLK_BIN", "vlk")] + list(args),
                               cwd=self.tree.root, capture_output=True, env=env,
                               stdin=subprocess.DEVNULL, timeout=60)
-        if proc.returncode not in (0, 1, 2):
-            self.skipTest("cannot run as an unprivileged user")
+        self.need(proc.returncode in (0, 1, 2), "a way to run as an unprivileged user")
         return proc.returncode, proc.stdout.decode(), proc.stderr.decode()
 
     def test_errors_of_both_walkers(self):
@@ -800,8 +797,7 @@ class GitDifferentialTest(IsolatedTest):
                               cwd=self.tree.root).returncode == 0
 
     def test_against_git(self):
-        if not shutil.which("git"):
-            self.skipTest("git is not installed")
+        self.need(shutil.which("git"), "git")
         for seed in range(40):
             rng = random.Random(seed)
             self.tree.cleanup()

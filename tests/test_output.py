@@ -5,7 +5,6 @@ import os
 import re
 import subprocess
 import time
-import unittest
 
 from harness import VLK, TreeTest, empty_home, main
 
@@ -123,8 +122,8 @@ class BrokenPipe(TreeTest):
 class FullDisk(TreeTest):
     files = {"a.txt": "needle\n", "b.txt": "needle\n"}
 
-    @unittest.skipUnless(os.path.exists("/dev/full"), "needs /dev/full")
     def test_output_that_cannot_be_written_is_an_error(self):
+        self.need(os.path.exists("/dev/full"), "/dev/full")
         env = dict(os.environ, HOME=empty_home())
         cases = [
             (["-j1", "needle"], "vlk: No space left on device (os error 28)\n"),

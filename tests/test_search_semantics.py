@@ -2,6 +2,7 @@
 line terminators, context and limits, binary data, encodings and multi-line search,
 under both engines and through every way of reading an input."""
 
+import json
 import random
 
 from harness import TreeTest, main
@@ -436,6 +437,42 @@ class Replacement(Check):
             (["-r", "X", "a*", "-"], "X\n"),
             (["-r", "X", "", "-"], "XaXaXaX\n"),
         ], stdin=b"aaa\n")
+
+
+class MatchPositions(Check):
+    """Where matches lie inside reported lines, as -o, --vimgrep, --column and -r show them:
+    both engines find them where the line search did."""
+    files = {"loops.txt": "abab\nabc def\n", "edges.txt": "a\n\nb\n"}
+
+    def test_zero_width_alternatives_in_loops(self):
+        # An empty iteration of the preferred zero-width branch ends the match.
+        for engine in ([], ["-P"]):
+            with self.subTest(engine=engine):
+                self.check([
+                    (engine + ["-o", "(?:^|ab)+", "loops.txt"], "\nab\n\n"),
+                    (engine + ["--vimgrep", "(?:^|ab)+", "loops.txt"],
+                     "loops.txt:1:1:abab\nloops.txt:1:3:abab\nloops.txt:2:1:abc def\n"),
+                    (engine + ["-r", "<$0>", "(?:^|ab)+", "loops.txt"], "<>ab<ab>\n<>abc def\n"),
+                    (engine + ["-o", "--column", "\\w(?:\\B|\\w)+", "loops.txt"],
+                     "1:1:a\n1:2:b\n1:3:a\n2:1:a\n2:2:b\n2:5:d\n2:6:e\n"),
+                ])
+                r = self.vlk(*engine, "--json", "(?:^|ab)+", "loops.txt")
+                first = [json.loads(l) for l in r.out.splitlines()][1]["data"]
+                self.assertEqual([(m["start"], m["end"]) for m in first["submatches"]], [(0, 0), (2, 4)])
+
+    def test_anchors_at_the_edges_of_lines(self):
+        # The empty line 2 starts right after the terminator of line 1.
+        for engine in ([], ["-P"]):
+            with self.subTest(engine=engine):
+                self.check([
+                    (engine + ["-r", "X", "^", "edges.txt"], "Xa\nX\nXb\n"),
+                    (engine + ["-r", "X", "$", "edges.txt"], "aX\nX\nbX\n"),
+                    (engine + ["--vimgrep", "-x", "", "edges.txt"], "edges.txt:2:1:\n"),
+                    (engine + ["--vimgrep", "^$", "edges.txt"], "edges.txt:2:1:\n"),
+                    (engine + ["--vimgrep", "\\B", "edges.txt"], "edges.txt:2:1:\n"),
+                    (engine + ["-r", "X", "\\b", "edges.txt"], "XaX\nXbX\n"),
+                    (engine + ["--crlf", "-r", "X", "^$", "-"], "X\r\n"),
+                ], stdin=b"a\r\n\r\n")
 
 
 class Pcre2Failures(TreeTest):

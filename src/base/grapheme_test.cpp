@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "base/testing/need.h"
 #include "base/utf8.h"
 
 namespace base {
@@ -24,7 +25,7 @@ std::vector<std::size_t> cluster_ends(std::string_view s) {
 
 TEST(Grapheme, UnicodeBreakTestFile) {
   std::ifstream in("/usr/share/unicode/auxiliary/GraphemeBreakTest.txt");
-  if (!in) GTEST_SKIP() << "unicode-data is not installed";
+  VLK_NEED(in, "unicode-data (GraphemeBreakTest.txt)");
   std::string line;
   int checked = 0;
   while (std::getline(in, line)) {

@@ -11,8 +11,6 @@ namespace vlk {
 namespace {
 constexpr std::string_view kTarget = "vlk::haystack";
 
-bool is_sep(char c) { return c == '/' || c == '\\'; }
-
 std::string_view file_type_name(std::optional<platform::FileType> t) {
   if (!t) return "None";
   switch (*t) {
@@ -29,10 +27,11 @@ std::string_view file_type_name(std::optional<platform::FileType> t) {
 }
 }  // namespace
 
+// Only "/" separates components: "\" is a byte of a name like any other.
 std::string_view strip_dot_slash(std::string_view path) {
-  if (path.size() < 2 || path[0] != '.' || !is_sep(path[1])) return path;
+  if (path.size() < 2 || path[0] != '.' || path[1] != '/') return path;
   std::size_t i = 1;
-  while (i < path.size() && is_sep(path[i])) ++i;
+  while (i < path.size() && path[i] == '/') ++i;
   return path.substr(i);
 }
 

@@ -30,7 +30,7 @@ class Haystack {
   bool omit_dot_slash_;
 };
 
-// The path without its first component when that component is "." (either separator).
+// The path without its first component when that component is ".".
 std::string_view strip_dot_slash(std::string_view path);
 
 class HaystackBuilder {

@@ -15,9 +15,11 @@ TEST(DisplayPath, LeadingDotComponentOnly) {
     const char* in;
     const char* out;
   } cases[] = {
-      {"./src/main.c", "src/main.c"}, {".\\src\\main.c", "src\\main.c"}, {".//src/main.c", "src/main.c"},
-      {".git/config", ".git/config"}, {"../x", "../x"},                  {"a/./b", "a/./b"},
-      {".hidden", ".hidden"},         {".", "."},                        {"./", ""},
+      {"./src/main.c", "src/main.c"}, {".//src/main.c", "src/main.c"}, {".git/config", ".git/config"},
+      {"../x", "../x"},               {"a/./b", "a/./b"},              {".hidden", ".hidden"},
+      {".", "."},                     {"./", ""},
+      // "\" is part of a name.
+      {".\\src\\main.c", ".\\src\\main.c"}, {"./\\foo", "\\foo"}, {".\\", ".\\"},
   };
   for (const auto& c : cases) EXPECT_EQ(strip_dot_slash(c.in), c.out) << c.in;
 }
@@ -58,7 +60,9 @@ TEST(SortPaths, ComponentOrder) {
       {"a/b", "a.txt", -1},   // the component "a" is a prefix of "a.txt"
       {"a", "a/b", -1},       {"b", "a/z", 1},      {"a//b", "a/b", 0},    {"a/./b", "a/b", 0},
       {"/x", "a", -1},        {"./x", "a", -1},     {"../x", "a", -1},     {"./x", "../x", -1},
-      {"a\\b", "a/b", 0},     {"\xff", "a", 1},
+      {"\xff", "a", 1},
+      // "\" is part of a name: a\b is one component, greater than a and than a.txt.
+      {"a\\b", "a/b", 1},     {"a\\b", "a.txt", 1},  {"\\x", "a", -1},     {"\\x", "/x", 1},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(compare_display_paths(c.a, c.b), c.want) << c.a << " vs " << c.b;

@@ -7,7 +7,8 @@ namespace vlk {
 
 namespace {
 
-bool is_sep(char c) { return c == '/' || c == '\\'; }
+// Only "/" separates components: "\" is a byte of a name like any other.
+bool is_sep(char c) { return c == '/'; }
 
 // Splits a path into its components: a leading root ("/" as its own component, ordered
 // before names), then names, skipping empty and "." components after the first.

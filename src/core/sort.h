@@ -11,8 +11,8 @@
 
 namespace vlk {
 
-// Component-wise path order: "/" and "\" separate, empty and "." components inside the
-// path do not count, and names compare as bytes (so "a/b" < "a.txt").
+// Component-wise path order: "/" separates, empty and "." components inside the path do
+// not count, and names compare as bytes (so "a/b" < "a.txt").
 int compare_display_paths(std::string_view a, std::string_view b);
 
 void sort_haystacks_by_path_desc(std::vector<Haystack>& haystacks);

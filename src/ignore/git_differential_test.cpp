@@ -5,6 +5,7 @@
 #include <random>
 #include <set>
 
+#include "base/testing/need.h"
 #include "ignore/walk_builder.h"
 #include "ignore/walk_test_util.h"
 
@@ -88,7 +89,7 @@ struct Repo {
 };
 
 TEST(GitDifferential, FixedRepositories) {
-  if (!have_git()) GTEST_SKIP() << "git is not installed";
+  VLK_NEED(have_git(), "git");
   {
     Repo r;
     const std::pair<const char*, const char*> files[] = {
@@ -163,7 +164,7 @@ TEST(GitDifferential, FixedRepositories) {
 // Random trees and rules drawn from pools that exercise anchoring, "**", classes,
 // negation, directory rules and nesting.
 TEST(GitDifferential, GeneratedRepositories) {
-  if (!have_git()) GTEST_SKIP() << "git is not installed";
+  VLK_NEED(have_git(), "git");
   const char* rules[] = {
       "*.log",  "!keep.log", "build/", "/top",     "doc/**/*.txt", "**/tmp",
       "a/**",   "*.[oa]",    "!*.a",   "dir?/",    "sub/*.c",      "**/deep/file",

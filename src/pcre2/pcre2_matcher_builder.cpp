@@ -88,7 +88,10 @@ bool has_uppercase_literal(std::string_view pattern) {
 }
 
 std::uint32_t Pcre2MatcherBuilder::parse_options() const {
-  std::uint32_t options = PCRE2_MULTILINE;
+  // The printers search a reported line with the bytes before it in view and the subject
+  // cut at its end: an empty line then starts at the end of a subject that ends in a
+  // newline, where multi-line "^" holds only with PCRE2_ALT_CIRCUMFLEX.
+  std::uint32_t options = PCRE2_MULTILINE | PCRE2_ALT_CIRCUMFLEX;
   if (config_.unicode) options |= PCRE2_UTF | PCRE2_UCP | PCRE2_MATCH_INVALID_UTF;
   return options;
 }

@@ -101,17 +101,17 @@ TEST(Pcre2Options, EachSettingSetsItsBits) {
   smart_lower.smart_case = true;
   crlf.crlf = true;
   const Case cases[] = {
-      {"default", {}, 0x40A0400},
-      {"no unicode", unicode_off, 0x400},
-      {"caseless", caseless, 0x40A0408},
-      {"dot-all", dotall, 0x40A0420},
-      {"smart case", smart_lower, 0x40A0408},
-      {"crlf", crlf, 0x40A0400},
+      {"default", {}, 0x42A0400},
+      {"no unicode", unicode_off, 0x200400},
+      {"caseless", caseless, 0x42A0408},
+      {"dot-all", dotall, 0x42A0420},
+      {"smart case", smart_lower, 0x42A0408},
+      {"crlf", crlf, 0x42A0400},
   };
   for (const auto& c : cases)
     EXPECT_EQ(build({"abc"}, c.config).compile_options(), c.want) << c.name;
   smart_upper.smart_case = true;
-  EXPECT_EQ(build({"Abc"}, smart_upper).compile_options(), 0x40A0400u);
+  EXPECT_EQ(build({"Abc"}, smart_upper).compile_options(), 0x42A0400u);
 }
 
 TEST(Pcre2Options, MatchingFollowsTheSettings) {

@@ -44,8 +44,9 @@ TEST(Pcre2Search, EachMatchInVisitsInOrderAndStepsOverEmptyMatches) {
       {"", "", 0, {{0, 0}}},
       {"x", "", 0, {}},
       {"foo", "foo\nfoo", 0, {{0, 3}, {4, 7}}},
-      // Multi-line is always on; PCRE2's ^ does not match after a final newline.
-      {"^", "a\nb\n", 0, {{0, 0}, {2, 2}}},
+      // Multi-line is always on, and ^ holds after a final newline too, as the built-in
+      // engine's does: that is where an empty line starts in a subject cut at its end.
+      {"^", "a\nb\n", 0, {{0, 0}, {2, 2}, {4, 4}}},
       {"\\bo\\w*", "foo oo", 1, {{4, 6}}},             // the byte before start counts
       {"(?<=a)b", "ab", 1, {{1, 2}}},                  // look-behind sees before start
       // Empty matches never land inside a multi-byte character.

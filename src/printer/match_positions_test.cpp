@@ -4,7 +4,9 @@
 #include <gtest/gtest.h>
 
 #include "matcher/testing/substring_matcher.h"
+#include "pcre2/pcre2_matcher_builder.h"
 #include "printer/replacer.h"
+#include "regex/matcher_builder.h"
 
 namespace quenn_printer {
 namespace {
@@ -56,6 +58,78 @@ TEST(CollectMatchRanges, Table) {
     auto t = std::string_view(c.name).starts_with("CRLF") ? LineTerminator::crlf() : LineTerminator();
     ASSERT_TRUE(collect_match_ranges(view(t, c.multi), needles(c.needles), c.buffer, c.range, got)) << c.name;
     EXPECT_EQ(got, c.want) << c.name;
+  }
+}
+
+// The line with X in place of each range, as a replacement of the matches would give it.
+std::string with_x(std::string_view line, const std::vector<Match>& ranges) {
+  std::string out;
+  std::size_t p = 0;
+  for (const Match& m : ranges) {
+    out.append(line.substr(p, m.start() - p)).push_back('X');
+    p = m.end();
+  }
+  return out.append(line.substr(p));
+}
+
+// Both engines through the second search: the subject ends where the reported line's text
+// ends and the lines before it stay in view, so an empty line starts at the end of a subject
+// that ends in a newline.
+TEST(CollectMatchRanges, AnchorsAtLineEdgesOnBothEngines) {
+  struct Case {
+    std::string pattern;
+    bool line_regexp;
+    std::vector<std::vector<Match>> want;  // for each line of "a", "" and "b"
+  } cases[] = {
+      {"^", false, {{Match(0, 0)}, {Match(0, 0)}, {Match(0, 0)}}},
+      {"$", false, {{Match(1, 1)}, {Match(0, 0)}, {Match(1, 1)}}},
+      {"^$", false, {{}, {Match(0, 0)}, {}}},
+      {"", true, {{}, {Match(0, 0)}, {}}},
+      {"\\A", false, {{Match(0, 0)}, {}, {}}},
+      {"\\z", false, {{Match(1, 1)}, {Match(0, 0)}, {Match(1, 1)}}},
+      {"^\\z", false, {{}, {Match(0, 0)}, {}}},
+      {"\\b", false, {{Match(0, 0), Match(1, 1)}, {}, {Match(0, 0), Match(1, 1)}}},
+      {"\\B", false, {{}, {Match(0, 0)}, {}}},
+      {"^\\w|\\w$", false, {{Match(0, 1)}, {}, {Match(0, 1)}}},
+      {"(?:^|a)+", false, {{Match(0, 0)}, {Match(0, 0)}, {Match(0, 0)}}},
+  };
+  for (bool crlf : {false, true}) {
+    const std::string_view nl = crlf ? "\r\n" : "\n";
+    const std::string buffer = "a" + std::string(nl) + std::string(nl) + "b" + std::string(nl);
+    const Match lines[] = {Match(0, 1 + nl.size()), Match(1 + nl.size(), 1 + 2 * nl.size()),
+                           Match(1 + 2 * nl.size(), buffer.size())};
+    const SearcherView v = view(crlf ? LineTerminator::crlf() : LineTerminator());
+    for (const Case& c : cases) {
+      quenn_regex::BuiltinRegexConfig bc;
+      bc.line_terminator = crlf ? LineTerminator::crlf() : LineTerminator::of_byte('\n');
+      bc.crlf = crlf;
+      bc.line_regexp = c.line_regexp;
+      const std::vector<std::string> patterns = {c.pattern};
+      auto builtin = quenn_regex::BuiltinRegexMatcherBuilder(bc).build(patterns);
+      quenn_pcre2::Pcre2Config pc;
+      pc.crlf = crlf;
+      pc.line_regexp = c.line_regexp;
+      auto pcre = quenn_pcre2::Pcre2MatcherBuilder(pc).build(patterns);
+      ASSERT_TRUE(builtin && pcre) << c.pattern;
+      auto check = [&](const auto& matcher, const char* engine) {
+        MatchReplacer<std::decay_t<decltype(matcher)>> replacer;
+        for (std::size_t i = 0; i < 3; ++i) {
+          const std::string where = std::string(engine) + " " + c.pattern + (crlf ? " CRLF" : "") + " line " +
+                                    std::to_string(i + 1);
+          std::vector<Match> got;
+          ASSERT_TRUE(collect_match_ranges(v, matcher, buffer, lines[i], got)) << where;
+          EXPECT_EQ(got, c.want[i]) << where;
+          ASSERT_TRUE(replacer.replace_all(v, matcher, buffer, lines[i], "X")) << where;
+          const std::string_view text = i == 1 ? "" : i == 0 ? "a" : "b";
+          auto replaced = replacer.replacement();
+          EXPECT_EQ(replaced ? std::string(replaced->bytes) : std::string(text) + std::string(nl),
+                    with_x(text, c.want[i]) + std::string(nl))
+              << where;
+        }
+      };
+      check(*builtin, "built-in");
+      check(*pcre, "PCRE2");
+    }
   }
 }
 

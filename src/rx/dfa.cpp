@@ -3,9 +3,14 @@
 // and assertions are settled one byte late: the transition on byte b first settles the
 // assertions at the boundary before b (both neighbours are known then), then moves the
 // threads over b. A state reached that way is a match state when a match ended at that
-// boundary. Unicode word assertions next to a non-ASCII byte cannot be settled from one
-// byte: such a transition is stored as "quit", and the search settles it by decoding the
-// characters around the boundary, keeping the result per state, class and word sides.
+// boundary. A state with assertions pending keeps the roots of its closure (the NFA states
+// its threads entered, in priority order) instead of the states the closure stopped at:
+// settling runs the whole closure again. Resuming it at each assertion instead would
+// re-enter states it had passed already, such as the loop of a repetition whose preferred
+// branch is zero-width, ahead of threads that have priority over them.
+// Unicode word assertions next to a non-ASCII byte cannot be settled from one byte: such
+// a transition is stored as "quit", and the search settles it by decoding the characters
+// around the boundary, keeping the result per state, class and word sides.
 #include "rx/dfa.h"
 
 #include <cstring>
@@ -171,10 +176,11 @@ void LazyDfa::closure(Cache& cache, StateId start, uint32_t satisfied, std::vect
   }
 }
 
-uint32_t LazyDfa::intern(Cache& cache, uint8_t bits, bool match, const std::vector<StateId>& list) const {
-  if (list.empty() && !match) return (kDeadId << shift_) | kSpecial;
+uint32_t LazyDfa::intern(Cache& cache, uint8_t bits, bool match, const std::vector<StateId>& frontier,
+                         const std::vector<StateId>& roots) const {
+  if (frontier.empty() && !match) return (kDeadId << shift_) | kSpecial;
   uint8_t flags = match ? kFlagMatch : 0;
-  for (StateId id : list) {
+  for (StateId id : frontier) {
     const NfaState& s = nfa_->states[id];
     if (s.kind == NfaState::Kind::Look) {
       flags |= kFlagLooks;
@@ -183,6 +189,7 @@ uint32_t LazyDfa::intern(Cache& cache, uint8_t bits, bool match, const std::vect
   }
   // The context only matters to states that still have assertions to settle.
   if (!(flags & kFlagLooks)) bits = 0;
+  const std::vector<StateId>& list = (flags & kFlagLooks) ? roots : frontier;
   auto& key = cache.key;
   key.clear();
   key.push_back(static_cast<char>(bits));
@@ -209,8 +216,9 @@ uint32_t LazyDfa::start_state(Cache& cache, bool anchored, uint8_t bits) const {
   if (slot) return slot;
   cache.set.clear();
   cache.next.clear();
-  closure(cache, anchored || nfa_->reverse ? nfa_->start : nfa_->start_unanchored, kUnknown, cache.next);
-  uint32_t s = intern(cache, bits, false, cache.next);
+  cache.roots.assign(1, anchored || nfa_->reverse ? nfa_->start : nfa_->start_unanchored);
+  closure(cache, cache.roots[0], kUnknown, cache.next);
+  uint32_t s = intern(cache, bits, false, cache.next, cache.roots);
   cache.starts[anchored ? 1 : 0][bits & 63] = s;
   if (!anchored && !nfa_->reverse && !(s & kSpecial)) {
     if (tag_starts_) cache.state_start[s >> shift_] = 1;
@@ -222,8 +230,9 @@ uint32_t LazyDfa::start_state(Cache& cache, bool anchored, uint8_t bits) const {
         cache.accel_tried = true;
         cache.set.clear();
         cache.next.clear();
+        cache.roots.assign(1, nfa_->start_unanchored);
         closure(cache, nfa_->start_unanchored, kUnknown, cache.next);
-        s = intern(cache, bits, false, cache.next);
+        s = intern(cache, bits, false, cache.next, cache.roots);
         cache.starts[0][bits & 63] = s;
       }
     }
@@ -273,6 +282,7 @@ uint32_t LazyDfa::compute(Cache& cache, uint32_t from, int byte, uint32_t cls, i
     auto& resolved = cache.resolved;
     resolved.clear();
     if (flags & kFlagLooks) {
+      // `list` holds the roots: the closure runs again, now with the assertions known.
       uint32_t sat = satisfied_looks(before, after);
       if (decoded) sat = (sat & ~LookSet::word_unicode_set().bits()) | unicode_looks(word_before, word_after);
       cache.set.clear();
@@ -289,7 +299,9 @@ uint32_t LazyDfa::compute(Cache& cache, uint32_t from, int byte, uint32_t cls, i
       resolved.assign(list, list + len);
     }
     auto& next = cache.next;
+    auto& roots = cache.roots;
     next.clear();
+    roots.clear();
     cache.set.clear();
     bool match = false;
     const auto& states = nfa_->states;
@@ -315,16 +327,13 @@ uint32_t LazyDfa::compute(Cache& cache, uint32_t from, int byte, uint32_t cls, i
           }
         }
       }
-      if (to != kDeadState) closure(cache, to, kUnknown, next);
+      if (to != kDeadState) {
+        roots.push_back(to);
+        closure(cache, to, kUnknown, next);
+      }
     }
-    if (cache_full(cache)) {
-      // The new state is in `next`; everything else may go.
-      std::vector<StateId> keep;
-      keep.swap(next);
-      clear_cache(cache);
-      keep.swap(next);
-    }
-    result = intern(cache, context(byte), match, next);
+    if (cache_full(cache)) clear_cache(cache);  // the new state is in `next` and `roots`
+    result = intern(cache, context(byte), match, next, roots);
   }
   if (!(result & kSpecial) && cache.state_start[result >> shift_]) result |= kSpecial;
   // After a clear `from` is gone; the new state stands alone until reached again.

@@ -42,7 +42,7 @@ class LazyDfa {
     size_t bytes_since_clear = 0;
     // Scratch for building states.
     SparseSet set;
-    std::vector<StateId> stack, resolved, next;
+    std::vector<StateId> stack, resolved, next, roots;
     std::string key;
     bool unicode_blocked = false, unicode_hit = false;
     // The unanchored start state when few bytes leave it, and those bytes.
@@ -75,7 +75,9 @@ class LazyDfa {
                    int word_after = -1) const;
   uint32_t decoded_step(Cache& cache, uint32_t from, std::string_view hay, size_t at, int byte, uint32_t cls) const;
   static uint32_t unicode_looks(bool word_before, bool word_after);
-  uint32_t intern(Cache& cache, uint8_t bits, bool match, const std::vector<StateId>& list) const;
+  // The state of a closure that stopped at `frontier`, having started at `roots`.
+  uint32_t intern(Cache& cache, uint8_t bits, bool match, const std::vector<StateId>& frontier,
+                  const std::vector<StateId>& roots) const;
   void closure(Cache& cache, StateId sid, uint32_t satisfied, std::vector<StateId>& out) const;
   uint32_t satisfied_looks(uint8_t before, uint8_t after) const;
   void clear_cache(Cache& cache) const;

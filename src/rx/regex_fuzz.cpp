@@ -29,6 +29,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       auto x = a->find(input), y = b->find(input);
       if (x != y) std::abort();
       if (a->find_end(input) != (y ? std::optional<size_t>(y->end) : std::nullopt)) std::abort();
+      if (a->is_match(input) != y.has_value()) std::abort();
       rx::Captures cx = a->new_captures(), cy = b->new_captures();
       if (a->captures(input, cx) != b->captures(input, cy)) std::abort();
       if (cx.slots() != cy.slots()) std::abort();
@@ -48,7 +49,10 @@ int main(int argc, char** argv) {
   if (argc == 3 && std::string(argv[1]) == "--random") {
     static const char* pieces[] = {"a", "b", "(", ")", "|", "*", "+", "?", "{2}", "{1,3}", "[a-c]", "[^b]", "\\b",
                                    "\\B", "^", "$", "(?m)", "(?i)", "(?s)", ".", "\\w", "\\d", "\\s", "é", "\\pL",
-                                   "(?:", "\\A", "\\z", "(?R)", "\\b{start-half}", "\\>", "*?", "(?U)", "(?-u)"};
+                                   "(?:", "\\A", "\\z", "(?R)", "\\b{start-half}", "\\>", "*?", "(?U)", "(?-u)",
+                                   // Zero-width alternatives opening a group, for loops over them.
+                                   "(?:^|", "(?:$|", "(?:\\b|", "(?:\\B|", "(?:\\b{start}|", "(?:\\b{end}|",
+                                   "(?:\\b{end-half}|", "(?:\\A|", "(?:\\z|", "(?:|", "|\\B)", ")+", ")*"};
     static const char* hay_pieces[] = {"a", "b", "ab", " ", "\n", "\r\n", "é", "\xff", "A", "1", "_"};
     std::mt19937 rng(std::stoul(argv[2]));
     for (unsigned long i = 0, n = std::stoul(argv[2]); i < n; ++i) {

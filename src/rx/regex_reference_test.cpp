@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "rx/nfa_random_test.h"
+#include "rx/print.h"
 #include "rx/regex.h"
 #include "rx/regex_pattern.h"
 #include "rx/utf8.h"
@@ -29,6 +31,9 @@ const std::vector<std::string> kPatterns = {
     "[\\x00-\\x{10FFFF}]", "\\x{0}", "[\\d\\s]+", "\\d{3}-\\d{4}", "[A-Z]{2}[0-9]{2}", "(\\w+)\\s+(\\w+)",
     "(foo|foobar)", "(foobar|foo)", "(ab|a|abc)", "(abc|a|ab)", "(a|ab|abc)c?", "(b|ab|abc|abd)+",
     "(.*)(\\d+)", "(.*?)(\\d+)", "a.c", "a.*c", "a.*?c", "(?m)^[^\\n]*$", "\\r\\n", "[\\r\\n]+",
+    // Loops whose preferred alternative is zero-width, where an empty iteration ends the match.
+    "(?:^|ab)+", "(?:^|ab)*", "(^|a)+b", "\\w(?:\\B|\\w)+", "(?:\\b|\\w)+", "(?:\\B|a)*?b", "(?:\\A|b|a)+",
+    "(?:$|a)+", "(?m)(?:^|\\w)+", "(?:|a)+", "(a|\\b)+",
 };
 
 // Syntax RE2 lacks or reads differently.
@@ -36,6 +41,8 @@ const std::vector<std::string> kRxOnlyPatterns = {
     "[a-c&&b-d]", "[a-z--c]", "\\b{start}\\w+\\b{end}", "\\<a", "a\\>", "\\b{start-half}a\\b{end-half}",
     "(?R)^$", "(?Rm)^a$", "(?Rm)$", "(?-u:\\xFF)", "(?-u:.)+", "(?-u:\\w)+", "(?-u:\\b)a",
     "\\b", "\\B\\w", "\\w+\\b", "(?i)\\bé\\b",
+    "(?:\\b{start}|\\w)+", "\\w(?:\\b{end}|\\w)+", "(?:\\b{start-half}|a)+", "\\w(?:\\b{end-half}|\\w)*",
+    "(?:\\<|\\w)+", "(?:\\B|é)+", "(?:\\z|a)+",
 };
 
 const std::vector<std::string> kHaystacks = {
@@ -116,6 +123,49 @@ TEST(RegexAgainstRe2, HandWrittenCorpus) {
         ++compared;
         ASSERT_EQ(show(got), show(want)) << "pattern " << pattern << " haystack " << ::testing::PrintToString(hay)
                                          << " from " << start;
+      }
+    }
+  }
+  EXPECT_GT(compared, 10000);
+}
+
+// Random trees that RE2 can read once printed, repetitions over zero-width alternatives
+// among them: the PikeVM, which the other strategies are held to, and the full strategy.
+TEST(RegexAgainstRe2, RandomTreesMatchAsThePikeVmFindsThem) {
+  testing::RandomTrees gen(31);
+  RegexConfig pike_only;
+  pike_only.use_dfa = pike_only.use_backtrack = pike_only.use_prefilter = false;
+  int compared = 0;
+  for (int round = 0; round < 3000; ++round) {
+    gen.reset_groups();
+    Hir tree = gen.tree();
+    // ASCII classes and word boundaries print as (?-u:...), which RE2 reads as a group.
+    std::string pattern = print(tree);
+    for (size_t at; (at = pattern.find("(?-u:")) != std::string::npos;) pattern.replace(at, 5, "(?:");
+    RE2::Options opt;
+    opt.set_log_errors(false);
+    // Syntax of rx alone: RE2 rejects CRLF anchors, and reads \b{start} as \b and a literal.
+    if (pattern.find("\\b{") != std::string::npos) continue;
+    RE2 want_re(pattern, opt);
+    if (!want_re.ok()) continue;
+    auto pike_re = Regex::compile(tree, pike_only);
+    auto full_re = Regex::compile(tree);
+    ASSERT_TRUE(pike_re && full_re) << pattern;
+    for (int h = 0; h < 4; ++h) {
+      std::string hay = gen.haystack(10);
+      if (ascii_semantics(pattern) && !ascii_only(hay)) continue;
+      for (size_t start = 0; start <= hay.size(); ++start) {
+        ++compared;
+        const Outcome want = run_re2(want_re, hay, start);
+        const std::string where =
+            "pattern " + pattern + " haystack " + ::testing::PrintToString(hay) + " from " + std::to_string(start);
+        ASSERT_EQ(show(run_rx(*pike_re, hay, start)), show(want)) << where;
+        ASSERT_EQ(show(run_rx(*full_re, hay, start)), show(want)) << where;
+        // The captures search settles the groups inside the span that find reports.
+        std::optional<Match> whole;
+        if (want.matched)
+          whole = Match{static_cast<size_t>(want.groups[0].first), static_cast<size_t>(want.groups[0].second), 0};
+        ASSERT_EQ(full_re->find(Input(hay, start, hay.size())), whole) << where;
       }
     }
   }

@@ -165,6 +165,7 @@ TEST(Regex, StrategiesAgreeWithThePikeVmOnRandomTrees) {
         auto want = reference->find(in);
         ASSERT_EQ(re->find(in), want) << debug_string(tree) << ::testing::PrintToString(hay);
         ASSERT_EQ(re->find_end(in), want ? std::optional<size_t>(want->end) : std::nullopt);
+        ASSERT_EQ(re->is_match(in), want.has_value()) << debug_string(tree) << ::testing::PrintToString(hay);
         Captures a = re->new_captures(), b = reference->new_captures();
         ASSERT_EQ(re->captures(in, a), reference->captures(in, b));
         ASSERT_EQ(a.slots(), b.slots()) << debug_string(tree) << ::testing::PrintToString(hay);

@@ -1,25 +1,25 @@
-// Streaming decoders from the web encodings to UTF-8: UTF-8 and UTF-16 by hand, the
-// single-byte encodings through tables, the legacy multi-byte ones through iconv.
+// Streaming decoders from the web encodings to UTF-8: UTF-8 and UTF-16 here, the legacy
+// encodings in a file per family over the tables generated from the Encoding Standard.
 #pragma once
 
 #include <cstddef>
-#include <memory>
 #include <span>
+#include <utility>
 #include <variant>
 
-#include "base/error.h"
+#include "searcher/chinese_decoders.h"
+#include "searcher/decode_output.h"
 #include "searcher/encoding.h"
+#include "searcher/japanese_decoders.h"
+#include "searcher/korean_decoder.h"
+#include "searcher/single_byte_decoder.h"
 
 namespace quenn_searcher {
 
-struct DecodeResult {
-  std::size_t read = 0;     // input bytes consumed
-  std::size_t written = 0;  // UTF-8 bytes produced
-};
-
 // Every decoder writes only whole characters and replaces malformed input with U+FFFD.
 // Given at least kMinDecodeOutput bytes of room it always makes progress: it consumes
-// input or writes output.
+// input or writes output. It keeps its state between calls, so the input may be cut
+// anywhere.
 inline constexpr std::size_t kMinDecodeOutput = 16;
 
 namespace detail {
@@ -53,46 +53,12 @@ class Utf16Decoder {
   bool started_ = false;
 };
 
-// A 256-entry table for the encodings where every byte stands for itself; -1 marks a
-// byte the encoding leaves undefined.
-struct SingleByteTable {
-  int32_t cp[256];
-};
-
-class SingleByteDecoder {
- public:
-  explicit SingleByteDecoder(const SingleByteTable* table) : table_(table) {}
-  DecodeResult decode(std::span<const unsigned char> in, std::span<char> out);
-  std::size_t finish(std::span<char>) { return 0; }
-
- private:
-  const SingleByteTable* table_;
-};
-
-class IconvDecoder {
- public:
-  static base::Result<IconvDecoder> open(TextEncoding enc);
-  IconvDecoder(IconvDecoder&&) noexcept;
-  IconvDecoder& operator=(IconvDecoder&&) noexcept;
-  ~IconvDecoder();
-  DecodeResult decode(std::span<const unsigned char> in, std::span<char> out);
-  std::size_t finish(std::span<char> out);
-
- private:
-  IconvDecoder(void* cd, EncodingId id) : cd_(cd), id_(id) {}
-  void* cd_ = nullptr;
-  EncodingId id_;
-  // The start of a character cut by the end of the last input: iconv needs it whole.
-  unsigned char held_[8];
-  std::size_t held_len_ = 0;
-};
-
 }  // namespace detail
 
 // One decoder of one encoding, for one input.
 class Decoder {
  public:
-  static base::Result<Decoder> make(TextEncoding enc);
+  static Decoder make(TextEncoding enc);
 
   // Decodes from `in` into `out`, stopping when the input is used up or the room left
   // may be too small for the next character.
@@ -102,7 +68,8 @@ class Decoder {
 
  private:
   using Impl = std::variant<detail::Utf8Decoder, detail::Utf16Decoder, detail::SingleByteDecoder,
-                            detail::IconvDecoder>;
+                            detail::Gb18030Decoder, detail::Big5Decoder, detail::EucJpDecoder,
+                            detail::Iso2022JpDecoder, detail::ShiftJisDecoder, detail::EucKrDecoder>;
   explicit Decoder(Impl impl) : impl_(std::move(impl)) {}
   Impl impl_;
 };

@@ -102,11 +102,7 @@ class TranscodingReader {
       return std::unexpected(
           base::Error::msg("transcoding reader: the decode buffer must hold at least 4 bytes"));
     std::optional<Decoder> dec;
-    if (settings.encoding) {
-      auto d = Decoder::make(*settings.encoding);
-      if (!d) return std::unexpected(d.error());
-      dec.emplace(std::move(*d));
-    }
+    if (settings.encoding) dec.emplace(Decoder::make(*settings.encoding));
     return TranscodingReader(settings, work, std::forward<R>(source), std::move(dec));
   }
 
@@ -256,10 +252,7 @@ class TranscodingReader {
     return {};
   }
 
-  void set_decoder(TextEncoding enc) {
-    // UTF-8 and UTF-16 decoders are written by hand and cannot fail to build.
-    decoder_.emplace(std::move(*Decoder::make(enc)));
-  }
+  void set_decoder(TextEncoding enc) { decoder_.emplace(Decoder::make(enc)); }
 
   base::Result<std::size_t> decode_into(std::span<char> dst) {
     for (;;) {

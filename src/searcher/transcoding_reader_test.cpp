@@ -169,6 +169,34 @@ TEST(TranscodingReader, LongInputsCrossTheDecodeBuffer) {
   EXPECT_EQ(read_all(settings_for("sjis"), ChunkReader(sjis, 4097), 1000), want_sjis);
 }
 
+TEST(TranscodingReader, LegacySequencesCutByTheDecodeBuffer) {
+  // Padding of every length around 8 KiB puts the buffer's edge at each place inside the
+  // sequence, including the bytes an error makes the decoder read again.
+  struct Cut {
+    const char* label;
+    std::string seq;
+    std::string want;
+  };
+  const Cut cuts[] = {
+      {"euc-jp", "\x8F\xA2\xAF", "\xCB\x98"},
+      {"shift_jis", "\x82\xA0", "\xE3\x81\x82"},
+      {"big5", "\x88\x62", "\xC3\x8A\xCC\x84"},
+      {"euc-kr", "\xB0\x30", kFffd + "0"},
+      {"gb18030", "\x90\x30\x81\x30", "\xF0\x90\x80\x80"},
+      {"gb18030", "\x81\x30\xFE\x41", kFffd + "0\xEF\xA8\x8D"},
+      {"iso-2022-jp", "\x1B$B$\"\x1B(B", "\xE3\x81\x82"},
+      {"iso-2022-jp", "\x1B$B\x1B$X\x1B(B", kFffd + "\xE3\x81\xB8"},
+  };
+  for (const Cut& c : cuts) {
+    for (std::size_t pad = 8186; pad <= 8196; pad++) {
+      const std::string x(pad, 'x');
+      const std::string got = read_all(settings_for(c.label), ChunkReader(x + c.seq + "\n", 1 << 20), 4096);
+      EXPECT_EQ(got.substr(0, pad), x) << c.label << " after " << pad;
+      EXPECT_EQ(got.substr(std::min(pad, got.size())), c.want + "\n") << c.label << " after " << pad;
+    }
+  }
+}
+
 TEST(TranscodingReader, Utf8AgreesWithTheLossyConversionOnRandomBytes) {
   // Bytes weighted towards lead and continuation bytes, so that every kind of malformed
   // sequence occurs; the forced decoder must replace exactly as the lossy conversion.

@@ -9,6 +9,7 @@
 #include <map>
 #include <sstream>
 
+#include "base/testing/need.h"
 #include "rx/unicode/case_fold.h"
 
 namespace rx::unicode {
@@ -52,9 +53,7 @@ std::pair<char32_t, char32_t> range_of(const std::string& s) {
 class UcdTest : public testing::Test {
  protected:
   void SetUp() override {
-    if (!std::filesystem::exists(std::string(kUcd) + "/UnicodeData.txt")) {
-      GTEST_SKIP() << "unicode-data is not installed";
-    }
+    VLK_NEED(std::filesystem::exists(std::string(kUcd) + "/UnicodeData.txt"), "unicode-data");
   }
 };
 

@@ -7,6 +7,7 @@
 #include <set>
 #include <vector>
 
+#include "base/testing/need.h"
 #include "core/flags/doc/test_util.h"
 #include "core/flags/flag_table.h"
 
@@ -78,7 +79,7 @@ TEST(BashCompletion, OptionListAndCases) {
 }
 
 TEST(BashCompletion, CompletesInBash) {
-  if (!testing::have_program("bash")) GTEST_SKIP() << "bash is not installed";
+  VLK_NEED(testing::have_program("bash"), "bash");
   ShellFixture fx;
   std::string path = fx.dir.write("vlk.bash", render_bash_completion());
   struct Case {
@@ -134,7 +135,7 @@ TEST(FishCompletion, OneLinePerNameWithTheRightValueCompletion) {
 }
 
 TEST(FishCompletion, CompletesInFish) {
-  if (!testing::have_program("fish")) GTEST_SKIP() << "fish is not installed";
+  VLK_NEED(testing::have_program("fish"), "fish");
   ShellFixture fx;
   std::string path = fx.dir.write("vlk.fish", render_fish_completion());
   std::string config = fx.dir.write("config", "# defaults\n  --heading  \n");
@@ -172,7 +173,7 @@ TEST(ZshCompletion, SpecificationsNameEveryFlagOnce) {
   EXPECT_EQ(script.find("!HYPERLINK_ALIASES!"), std::string::npos);
   EXPECT_NE(script.find("    macvim:\"MacVim scheme (mvim://)\"\n    none:\"disable hyperlinks\"\n    textmate:"),
             std::string::npos);
-  if (!testing::have_program("zsh")) GTEST_SKIP() << "zsh is not installed";
+  VLK_NEED(testing::have_program("zsh"), "zsh");
   ScratchDir dir;
   std::string path = dir.write("_vlk", script);
   CommandResult r = run_command("_VLK_COMPLETE_LIST_ARGS=1 zsh -f -c 'source \"$0\"' '" + path + "'");
@@ -198,7 +199,7 @@ TEST(ZshCompletion, SpecificationsNameEveryFlagOnce) {
 // Drives an interactive zsh through a pseudo-terminal: it types a line and a tab, and
 // the matches the completion system considers are recorded in a file.
 TEST(ZshCompletion, CompletesInZsh) {
-  if (!testing::have_program("zsh")) GTEST_SKIP() << "zsh is not installed";
+  VLK_NEED(testing::have_program("zsh"), "zsh");
   ShellFixture fx;
   run_command("mkdir -p '" + fx.dir.path() + "/fpath'");
   fx.dir.write("fpath/_vlk", render_zsh_completion());

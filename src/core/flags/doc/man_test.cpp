@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "base/testing/need.h"
 #include "core/flags/doc/test_util.h"
 #include "core/flags/doc/version.h"
 #include "core/flags/flag_table.h"
@@ -75,13 +76,13 @@ TEST(ManPage, EveryFlagOnceFramedWithEscapedNames) {
 }
 
 TEST(ManPage, RendersWithoutWarnings) {
-  if (!testing::have_program("groff")) GTEST_SKIP() << "groff is not installed";
+  VLK_NEED(testing::have_program("groff"), "groff");
   ScratchDir dir;
   std::string path = dir.write("vlk.1", render_man_page());
   auto groff = run_command("groff -man -ww -z '" + path + "'");
   EXPECT_EQ(groff.status, 0);
   EXPECT_EQ(groff.out, "");
-  if (!testing::have_program("man")) return;
+  VLK_NEED(testing::have_program("man"), "man");
   auto man = run_command("MANWIDTH=80 man -l '" + path + "' 2>&1 | cat");
   EXPECT_NE(man.out.find("--after-context=NUM"), std::string::npos) << man.out.substr(0, 400);
   EXPECT_NE(man.out.find("This flag can be disabled with --no-hidden."), std::string::npos);

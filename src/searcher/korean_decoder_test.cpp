@@ -1,0 +1,36 @@
+// The EUC-KR decoder on its error paths: which bytes are read again after an error, and
+// input cut short.
+#include "searcher/korean_decoder.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "searcher/testing/decode_every_way.h"
+
+namespace quenn_searcher {
+namespace {
+
+TEST(EucKrDecoder, FollowsTheStandardsSteps) {
+  struct Case {
+    const char* what;
+    std::string input;
+    std::u32string want;
+  };
+  const Case cases[] = {
+      {"KS X 1001 hangul", "\xB0\xA1", U"\uAC00"},
+      {"first pointer, of the unified hangul code", "\x81\x41", U"\uAC02"},
+      {"euro sign", "\xA2\xE6", U"\u20AC"},
+      {"ASCII trail below the range read again", "\x81\x40", U"\uFFFD@"},
+      {"unmapped pointer with a trail above 0x80 consumed", "\xC9\xA1" "a", U"\uFFFDa"},
+      {"0xFF trail consumed", "\x81\xFF", U"\uFFFD"},
+      {"0x80 and 0xFF are no leads", "\x80\xFF", U"\uFFFD\uFFFD"},
+      {"last pointer of the index", "\xFD\xFE", U"\u8A70"},
+      {"past the index", "\xFE\xFE", U"\uFFFD"},
+      {"lead at the end", "a\xB0", U"a\uFFFD"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(testing::decode_every_way("euc-kr", c.input), c.want) << c.what;
+}
+
+}  // namespace
+}  // namespace quenn_searcher

@@ -1,0 +1,114 @@
+"""`cmake --install` of this build into a temporary prefix: the program runs, man renders
+its page, and bash, zsh and fish load the completions from where each looks for them."""
+
+import os
+import shutil
+import subprocess
+import tempfile
+import unittest
+
+from harness import VLK, empty_home, main, need
+
+BUILD = os.environ.get("VLK_BUILD_DIR", os.path.join(os.path.dirname(__file__), "..", "build", "release"))
+CMAKE = os.environ.get("VLK_CMAKE", "cmake")
+
+
+def build_type():
+    with open(os.path.join(BUILD, "CMakeCache.txt")) as f:
+        for line in f:
+            if line.startswith("CMAKE_BUILD_TYPE:"):
+                return line.split("=", 1)[1].strip()
+    return ""
+
+
+class Installed(unittest.TestCase):
+    @classmethod
+    def setUpClass(cls):
+        cls.prefix = tempfile.mkdtemp(prefix="vlk-prefix-")
+        cls.install = subprocess.run([CMAKE, "--install", BUILD, "--prefix", cls.prefix],
+                                     capture_output=True, text=True)
+
+    @classmethod
+    def tearDownClass(cls):
+        shutil.rmtree(cls.prefix, ignore_errors=True)
+
+    def setUp(self):
+        self.assertEqual(self.install.returncode, 0, self.install.stderr)
+
+    def path(self, rel):
+        return os.path.join(self.prefix, rel)
+
+    def shell(self, argv, env=None):
+        """Runs a shell in an empty home, so that no configuration of the machine's user applies."""
+        full = dict(os.environ, HOME=empty_home(), PATH=self.path("bin") + os.pathsep + os.environ["PATH"])
+        full.pop("VELKIN_CONFIG_PATH", None)
+        full.update(env or {})
+        return subprocess.run(argv, capture_output=True, text=True, env=full, cwd=self.prefix, timeout=120)
+
+    def test_the_gnu_layout(self):
+        got = sorted(os.path.relpath(os.path.join(d, f), self.prefix)
+                     for d, _, files in os.walk(self.prefix) for f in files)
+        self.assertEqual(got, [
+            "bin/vlk",
+            "share/bash-completion/completions/vlk",
+            "share/fish/vendor_completions.d/vlk.fish",
+            "share/man/man1/vlk.1",
+            "share/zsh/site-functions/_vlk",
+        ])
+
+    def test_program_runs_and_is_stripped_only_in_release(self):
+        vlk = self.path("bin/vlk")
+        want = subprocess.run([VLK, "--version"], capture_output=True)
+        got = subprocess.run([vlk, "--version"], capture_output=True)
+        self.assertEqual((got.returncode, got.stdout), (0, want.stdout))
+        found = subprocess.run([vlk, "-l", "-F", "complete -F _vlk", "share"], cwd=self.prefix,
+                               capture_output=True, text=True)
+        self.assertEqual((found.returncode, found.stdout, found.stderr),
+                         (0, "share/bash-completion/completions/vlk\n", ""))
+        need(self, shutil.which("readelf"), "readelf")
+        sections = subprocess.run(["readelf", "-S", "-W", vlk], capture_output=True, text=True).stdout
+        self.assertEqual(".symtab" not in sections, build_type() == "Release", build_type())
+
+    def test_man_renders_the_page(self):
+        need(self, shutil.which("man"), "man")
+        page = self.path("share/man/man1/vlk.1")
+        for argv in (["man", "-l", page], ["man", "vlk"]):
+            with self.subTest(argv=argv):
+                r = self.shell(argv, env={"MANWIDTH": "80", "MANPATH": self.path("share/man"), "MANPAGER": "cat"})
+                self.assertEqual((r.returncode, r.stderr), (0, ""))
+                self.assertTrue(r.stdout.startswith("VLK(1)"), r.stdout[:200])
+                self.assertIn("--after-context=NUM", r.stdout)
+                self.assertIn("This flag can be disabled with --no-hidden.", r.stdout)
+        where = self.shell(["man", "-w", "vlk"], env={"MANPATH": self.path("share/man")})
+        self.assertEqual(where.stdout, page + "\n")
+
+    def test_bash_loads_the_completion_on_demand(self):
+        loader = "/usr/share/bash-completion/bash_completion"
+        need(self, shutil.which("bash") and os.path.exists(loader), "bash with bash-completion")
+        script = ('source %s; __load_completion vlk || exit 3; complete -p vlk; '
+                  'COMP_WORDS=(vlk --no-hea); COMP_CWORD=1; _vlk vlk --no-hea vlk; '
+                  'printf "%%s\\n" "${COMPREPLY[@]}"' % loader)
+        r = self.shell(["bash", "--norc", "--noprofile", "-c", script],
+                       env={"XDG_DATA_DIRS": self.path("share")})
+        self.assertEqual((r.returncode, r.stdout, r.stderr),
+                         (0, "complete -o bashdefault -o default -F _vlk vlk\n--no-heading\n", ""))
+
+    def test_zsh_finds_the_function_on_its_fpath(self):
+        need(self, shutil.which("zsh"), "zsh")
+        script = ("fpath=(%s $fpath); autoload -Uz compinit && compinit -u -D; print -r -- $_comps[vlk]; "
+                  "_VLK_COMPLETE_LIST_ARGS=1 _vlk" % self.path("share/zsh/site-functions"))
+        r = self.shell(["zsh", "-f", "-c", script])
+        self.assertEqual((r.returncode, r.stderr), (0, ""))
+        lines = r.stdout.splitlines()
+        self.assertEqual(lines[0], "_vlk")
+        self.assertIn("(-. --hidden --no-hidden)--hidden[search hidden files and directories]", lines)
+
+    def test_fish_finds_the_vendor_completion(self):
+        need(self, shutil.which("fish"), "fish")
+        r = self.shell(["fish", "-c", 'complete -C "vlk --hid"'], env={"XDG_DATA_DIRS": self.path("share")})
+        self.assertEqual((r.returncode, r.stdout, r.stderr),
+                         (0, "--hidden\tSearch hidden files and directories.\n", ""))
+
+
+if __name__ == "__main__":
+    main()
