@@ -11,7 +11,7 @@ trap 'rm -rf "$work"' EXIT
 
 tool="$work/walk_bench_tool"
 g++ -std=c++23 -O2 -I"$root/src" "$root/bench/walk_bench_tool.cpp" \
-  "$build/src/ignore/libignore.a" "$build/src/globset/libglobset.a" \
+  "$build/src/ignore/libignore.a" "$build/src/globset/libglobset.a" "$build/src/rx/librx.a" \
   "$build/src/platform/libplatform.a" "$build/src/base/libbase.a" \
   $(pkg-config --libs libpcre2-8) -pthread -o "$tool"
 

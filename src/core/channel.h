@@ -4,10 +4,10 @@
 
 #include <condition_variable>
 #include <cstddef>
-#include <deque>
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <vector>
 
 namespace vlk {
 
@@ -16,7 +16,7 @@ class Channel {
   struct State {
     std::mutex mu;
     std::condition_variable cv;
-    std::deque<T> queue;
+    std::vector<T> queue;
     std::size_t senders = 0;
     bool receiver_gone = false;
   };
@@ -43,6 +43,21 @@ class Channel {
       s_->cv.notify_one();
       return true;
     }
+    // Sends every value of `values` in order under one lock, and empties it. False when
+    // the receiver is gone; the values are then dropped.
+    bool send_all(std::vector<T>& values) {
+      bool sent = false;
+      {
+        std::lock_guard lock(s_->mu);
+        if (!s_->receiver_gone) {
+          for (T& v : values) s_->queue.push_back(std::move(v));
+          sent = true;
+        }
+      }
+      values.clear();
+      if (sent) s_->cv.notify_one();
+      return sent;
+    }
     void reset() {
       if (!s_) return;
       {
@@ -65,16 +80,22 @@ class Channel {
 
     // The next value in sending order; none once the channel is empty and closed.
     std::optional<T> recv() {
-      std::unique_lock lock(s_->mu);
-      s_->cv.wait(lock, [&] { return !s_->queue.empty() || s_->senders == 0; });
-      if (s_->queue.empty()) return std::nullopt;
-      T v = std::move(s_->queue.front());
-      s_->queue.pop_front();
-      return v;
+      if (next_ == batch_.size()) {
+        // Everything queued is taken at once, so the lock is taken once per batch.
+        batch_.clear();
+        next_ = 0;
+        std::unique_lock lock(s_->mu);
+        s_->cv.wait(lock, [&] { return !s_->queue.empty() || s_->senders == 0; });
+        if (s_->queue.empty()) return std::nullopt;
+        batch_.swap(s_->queue);
+      }
+      return std::move(batch_[next_++]);
     }
     // Later sends fail; what is queued is dropped.
     void close() {
       if (!s_) return;
+      batch_.clear();
+      next_ = 0;
       std::lock_guard lock(s_->mu);
       s_->receiver_gone = true;
       s_->queue.clear();
@@ -82,6 +103,8 @@ class Channel {
 
    private:
     std::shared_ptr<State> s_;
+    std::vector<T> batch_;
+    std::size_t next_ = 0;
   };
 
   static std::pair<Sender, Receiver> make() {

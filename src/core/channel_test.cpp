@@ -35,6 +35,25 @@ TEST(Channel, SendFailsOnceTheReceiverIsGone) {
   EXPECT_TRUE(tx.send(1));
   rx.close();
   EXPECT_FALSE(tx.send(2));
+  std::vector<int> batch{3, 4};
+  EXPECT_FALSE(tx.send_all(batch));
+  EXPECT_TRUE(batch.empty());
+}
+
+TEST(Channel, BatchesArriveWholeAndInOrderAmongSingleValues) {
+  auto [tx, rx] = Channel<int>::make();
+  std::vector<int> batch{2, 3, 4};
+  EXPECT_TRUE(tx.send(1));
+  EXPECT_TRUE(tx.send_all(batch));
+  EXPECT_TRUE(batch.empty());
+  EXPECT_EQ(rx.recv(), 1);  // takes what is queued at once; later sends still follow
+  EXPECT_TRUE(tx.send(5));
+  batch = {6};
+  EXPECT_TRUE(tx.send_all(batch));
+  tx.reset();
+  std::vector<int> got;
+  while (auto v = rx.recv()) got.push_back(*v);
+  EXPECT_EQ(got, (std::vector<int>{2, 3, 4, 5, 6}));
 }
 
 }  // namespace

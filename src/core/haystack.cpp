@@ -46,7 +46,7 @@ bool Haystack::is_dir() const {
   if (!t) return false;
   if (*t == platform::FileType::Directory && !entry_.is_symlink()) return true;
   if (entry_.path_is_symlink()) {
-    auto info = platform::stat_path(entry_.path());
+    auto info = entry_.stat(true);
     return info && info->is_dir();
   }
   return false;

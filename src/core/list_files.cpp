@@ -18,6 +18,49 @@
 
 namespace vlk {
 
+namespace {
+
+// A walker thread's side of the parallel listing. Its haystacks go to the printing thread
+// in batches: the walker threads would otherwise queue up on the channel's lock once per
+// path.
+class FilesVisitor final : public ignore::EntryVisitor {
+ public:
+  FilesVisitor(const HaystackBuilder& haystacks, std::atomic<bool>& matched, bool quit_early,
+               const Channel<Haystack>::Sender& sender)
+      : haystacks_(haystacks), matched_(matched), quit_early_(quit_early), tx_(sender) {}
+  FilesVisitor(const FilesVisitor&) = delete;
+  FilesVisitor& operator=(const FilesVisitor&) = delete;
+  ~FilesVisitor() override {
+    // A destructor must not throw: with no memory left for the queue the batch is lost,
+    // and the walk has already failed for want of memory.
+    try {
+      if (!batch_.empty()) tx_.send_all(batch_);
+    } catch (const std::bad_alloc&) {
+    }
+  }
+
+  ignore::WalkControl visit(ignore::WalkResult r) override {
+    auto h = haystacks_.build_from_walk_result(std::move(r));
+    if (!h) return ignore::WalkControl::Continue;
+    // Read first: a store on every path would pull the flag's cache line between threads.
+    if (!matched_.load()) matched_.store(true);
+    if (quit_early_) return ignore::WalkControl::Quit;
+    batch_.push_back(std::move(*h));
+    if (batch_.size() == kBatch && !tx_.send_all(batch_)) return ignore::WalkControl::Quit;
+    return ignore::WalkControl::Continue;
+  }
+
+ private:
+  static constexpr std::size_t kBatch = 64;
+  const HaystackBuilder& haystacks_;
+  std::atomic<bool>& matched_;
+  bool quit_early_;
+  Channel<Haystack>::Sender tx_;
+  std::vector<Haystack> batch_;
+};
+
+}  // namespace
+
 base::Result<bool> list_files_sequential(const flags::HighLevelArgs& args) {
   const HaystackBuilder haystacks(args.has_implicit_path);
   HaystackSequence sequence(flags::make_walk_builder(args, walk_ignore_notice).build(), haystacks,
@@ -74,16 +117,8 @@ base::Result<bool> list_files_parallel(const flags::HighLevelArgs& args) {
   }
 
   ignore::ParallelWalker walker = flags::make_walk_builder(args, walk_ignore_notice).build_parallel();
-  const Channel<Haystack>::Sender& main_sender = sender;
   auto walked = walker.run([&]() -> std::unique_ptr<ignore::EntryVisitor> {
-    return ignore::make_visitor([&, tx = Channel<Haystack>::Sender(main_sender)](ignore::WalkResult r) mutable {
-      auto h = haystacks.build_from_walk_result(std::move(r));
-      if (!h) return ignore::WalkControl::Continue;
-      matched.store(true);
-      if (args.quit_early) return ignore::WalkControl::Quit;
-      if (!tx.send(std::move(*h))) return ignore::WalkControl::Quit;
-      return ignore::WalkControl::Continue;
-    });
+    return std::make_unique<FilesVisitor>(haystacks, matched, args.quit_early, sender);
   });
   sender.reset();
   print_thread.join();

@@ -24,17 +24,17 @@ SearchOutcome outcome_from(const Sink& sink) {
 
 }  // namespace detail
 
-// Searches the file at `path` with one matcher (not a variant). When the search fails,
-// `matched_before_error` says whether the haystack counted as matched up to the failure
-// (a broken pipe after the first printed match still ends a run as matched).
+// Searches the open file `fd`, shown as `path`, with one matcher (not a variant). When the
+// search fails, `matched_before_error` says whether the haystack counted as matched up to
+// the failure (a broken pipe after the first printed match still ends a run as matched).
 template <class M, class W>
-base::Result<SearchOutcome> search_path(const M& matcher, quenn_searcher::Searcher& searcher,
+base::Result<SearchOutcome> search_file(const M& matcher, quenn_searcher::Searcher& searcher,
                                         flags::OutputPrinter<W>& printer, std::string_view path,
-                                        bool& matched_before_error) {
+                                        int fd, bool& matched_before_error) {
   return std::visit(
       [&](auto& p) -> base::Result<SearchOutcome> {
         auto sink = p.sink_for_path(matcher, path);
-        if (auto r = searcher.search_path(matcher, path, sink); !r) {
+        if (auto r = searcher.search_file(matcher, fd, path, sink); !r) {
           matched_before_error = sink.has_match();
           return std::unexpected(std::move(r.error()));
         }

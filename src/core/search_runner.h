@@ -87,7 +87,7 @@ class SearchRunner {
 
  private:
   base::Result<SearchOutcome> search_unguarded(const Haystack& haystack);
-  base::Result<SearchOutcome> search_with_preprocessor(std::string_view path);
+  base::Result<SearchOutcome> search_with_preprocessor(const Haystack& haystack);
   base::Result<SearchOutcome> search_decompressed(std::string_view path);
 
   SearchRunnerConfig config_;
@@ -178,19 +178,25 @@ base::Result<SearchOutcome> SearchRunner<W>::search_unguarded(const Haystack& ha
     StdinReader reader;
     return vlk::search_reader(matcher_, searcher_, printer_, path, reader, matched_before_error_);
   }
-  if (preprocessor_applies(config_, path)) return search_with_preprocessor(path);
+  if (preprocessor_applies(config_, path)) return search_with_preprocessor(haystack);
   if (decomp_ && decomp_->rules().matches(path)) return search_decompressed(path);
+  // Opened through the walker's directory by name; an open error comes before any output.
+  auto file = haystack.entry().open_read();
+  if (!file) return std::unexpected(std::move(file.error()));
   return std::visit(
-      [&](const auto& m) { return vlk::search_path(m, searcher_, printer_, path, matched_before_error_); },
+      [&](const auto& m) {
+        return vlk::search_file(m, searcher_, printer_, path, file->get(), matched_before_error_);
+      },
       matcher_);
 }
 
 template <class W>
-base::Result<SearchOutcome> SearchRunner<W>::search_with_preprocessor(std::string_view path) {
+base::Result<SearchOutcome> SearchRunner<W>::search_with_preprocessor(const Haystack& haystack) {
+  const std::string_view path = haystack.path();
   quenn_cli::Command cmd;
   cmd.program = *config_.preprocessor;
   cmd.args.push_back(quenn_cli::path_argument(std::string(path)));
-  auto file = platform::open_read(std::string(path));
+  auto file = haystack.entry().open_read();
   if (!file) return std::unexpected(std::move(file.error()));
   // The child gets the file both as its argument and as its standard input, never ours.
   cmd.stdin_from = quenn_cli::Command::Stdin::Fd;

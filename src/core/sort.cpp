@@ -90,7 +90,7 @@ void sort_haystacks_by_time(std::vector<TimedHaystack>& haystacks, bool reverse)
 
 std::optional<platform::Timestamp> haystack_time(const Haystack& h, flags::SortKey key) {
   if (h.is_stdin()) return std::nullopt;
-  auto info = platform::stat_path(std::string(h.path()));
+  auto info = h.entry().stat(true);  // through the walker's directory, as the search opens it
   if (!info) return std::nullopt;
   switch (key) {
     case flags::SortKey::Modified: return info->modified;

@@ -74,11 +74,15 @@ std::optional<std::string> resolve_git_dir(const std::string& dir,
   return **common;
 }
 
+// The matcher of rule files `files`; with `in`, the directory that holds them all, each is
+// opened by its name through it.
 GitignoreMatcher build_matcher(const std::string& dir, const std::vector<std::string>& files,
-                               bool case_insensitive, PartialErrors& errs) {
+                               bool case_insensitive, PartialErrors& errs,
+                               const DirHandle* in = nullptr) {
   GitignoreMatcherBuilder b(dir);
   b.case_insensitive(case_insensitive);
-  for (const std::string& f : files) errs.push_unless_io(b.add_file(f));
+  for (const std::string& f : files)
+    errs.push_unless_io(in ? b.add_file(f, in->open_file(file_name(f))) : b.add_file(f));
   if (b.is_empty()) return GitignoreMatcher();  // the shared empty matcher: no allocation
   auto m = b.build();
   if (!m) {
@@ -101,7 +105,8 @@ std::string IgnoreMatch::debug() const {
 }
 
 std::shared_ptr<Ignore::Node> Ignore::make_child(std::string_view dir_view, PartialErrors& errs,
-                                                 const DirNames* names) const {
+                                                 const DirNames* names,
+                                                 const DirHandle* handle) const {
   const Node& p = *n_;
   const IgnoreSettings& s = p.common->settings;
   std::string dir(dir_view);
@@ -141,12 +146,12 @@ std::shared_ptr<Ignore::Node> Ignore::make_child(std::string_view dir_view, Part
     std::vector<std::string> files;
     for (const auto& name : p.common->custom_ignore_filenames)
       if (may_exist(name)) files.push_back(join_path(dir, name));
-    n->custom_ignore_matcher = build_matcher(root, files, ci, errs);
+    n->custom_ignore_matcher = build_matcher(root, files, ci, errs, handle);
   }
   if (s.dot_ignore && may_exist(".ignore"))
-    n->dot_ignore_matcher = build_matcher(root, {join_path(dir, ".ignore")}, ci, errs);
+    n->dot_ignore_matcher = build_matcher(root, {join_path(dir, ".ignore")}, ci, errs, handle);
   if (s.vcs_ignore && may_exist(".gitignore"))
-    n->vcs_ignore_matcher = build_matcher(root, {join_path(dir, ".gitignore")}, ci, errs);
+    n->vcs_ignore_matcher = build_matcher(root, {join_path(dir, ".gitignore")}, ci, errs, handle);
   if (s.info_exclude && !no_dot_git) {
     if (auto git_dir = resolve_git_dir(dir, git_type, errs))
       n->info_exclude_matcher =
@@ -156,9 +161,10 @@ std::shared_ptr<Ignore::Node> Ignore::make_child(std::string_view dir_view, Part
 }
 
 std::pair<Ignore, std::optional<IgnoreError>> Ignore::add_child(std::string_view dir,
-                                                                const DirNames* names) const {
+                                                                const DirNames* names,
+                                                                const DirHandle* handle) const {
   PartialErrors errs;
-  std::shared_ptr<const Node> n = make_child(dir, errs, names);
+  std::shared_ptr<const Node> n = make_child(dir, errs, names, handle);
   return {Ignore(std::move(n)), std::move(errs).into_error()};
 }
 

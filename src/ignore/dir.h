@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "ignore/dir_entry.h"
+#include "ignore/dir_handle.h"
 #include "ignore/error.h"
 #include "ignore/gitignore.h"
 #include "ignore/overrides.h"
@@ -55,9 +56,11 @@ struct DirNames {
 class Ignore {
  public:
   // The node of child directory `dir` and what went wrong reading its ignore files.
-  // `names`, when given, must come from a complete listing of `dir`.
+  // `names`, when given, must come from a complete listing of `dir`; with `handle`, the
+  // open `dir`, its ignore files are opened through it.
   std::pair<Ignore, std::optional<IgnoreError>> add_child(std::string_view dir,
-                                                          const DirNames* names = nullptr) const;
+                                                          const DirNames* names = nullptr,
+                                                          const DirHandle* handle = nullptr) const;
   // The entry names that add_child may look up in a directory.
   const std::vector<std::string>& special_names() const { return n_->common->special_names; }
   // Only on the root node: the chain of nodes for the parent directories of a walk root.
@@ -109,7 +112,8 @@ class Ignore {
   };
   explicit Ignore(std::shared_ptr<const Node> n) : n_(std::move(n)) {}
   std::shared_ptr<Node> make_child(std::string_view dir, PartialErrors& errs,
-                                   const DirNames* names = nullptr) const;
+                                   const DirNames* names = nullptr,
+                                   const DirHandle* handle = nullptr) const;
   IgnoreVerdict match_ignore_files(std::string_view path, bool is_dir) const;
   std::shared_ptr<const Node> n_;
 };

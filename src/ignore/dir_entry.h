@@ -3,9 +3,12 @@
 
 #include <cstdint>
 #include <expected>
+#include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 
+#include "ignore/dir_handle.h"
 #include "ignore/error.h"
 #include "platform/file.h"
 
@@ -29,6 +32,21 @@ class DirEntry {
 
   const std::string& path() const { return path_; }
   std::string into_path() && { return std::move(path_); }
+  // The directory that listed this entry, whose last `name_size` bytes of the path are
+  // its name there: the entry is then opened by name through it.
+  void set_parent(std::shared_ptr<const DirHandle> dir, std::size_t name_size) {
+    parent_ = std::move(dir);
+    name_size_ = name_size;
+  }
+  const std::shared_ptr<const DirHandle>& parent() const { return parent_; }
+  // The entry's name in its parent directory, when it has one.
+  std::string_view name() const { return std::string_view(path_).substr(path_.size() - name_size_); }
+  // Opens the entry for reading: by name through its directory when it has one, else
+  // by its path.
+  base::Result<platform::UniqueFd> open_read() const;
+  // Lists the entry, a directory, the same way.
+  base::Result<platform::DirReader> open_dir() const;
+  base::Result<platform::FileInfo> stat(bool follow_links) const;
   bool is_stdin() const { return source_ == Source::Stdin; }
   Source source() const { return source_; }
   // Absent for standard input.
@@ -56,6 +74,8 @@ class DirEntry {
   bool follow_link_ = false;
   uint64_t ino_ = 0;
   std::optional<IgnoreError> err_;
+  std::shared_ptr<const DirHandle> parent_;
+  std::size_t name_size_ = 0;
 };
 
 // The error of a directory iterator for `path`: "IO error for operation on <path>: <cause>".

@@ -86,7 +86,11 @@ GitignoreMatcherBuilder::GitignoreMatcherBuilder(std::string_view root)
     : root_(normalize_root(root)) {}
 
 std::optional<IgnoreError> GitignoreMatcherBuilder::add_file(const std::string& path) {
-  auto fd = platform::open_read(path);
+  return add_file(path, platform::open_read(path));
+}
+
+std::optional<IgnoreError> GitignoreMatcherBuilder::add_file(const std::string& path,
+                                                             base::Result<platform::UniqueFd> fd) {
   if (!fd) return IgnoreError::from_base(fd.error()).with_path(path);
   VLK_DEBUG(kLog, "opened gitignore file: ", path);
   PartialErrors errs;

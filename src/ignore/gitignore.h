@@ -8,9 +8,11 @@
 #include <string_view>
 #include <vector>
 
+#include "base/error.h"
 #include "globset/glob_set.h"
 #include "ignore/error.h"
 #include "ignore/match_verdict.h"
+#include "platform/fd.h"
 
 namespace ignore {
 
@@ -76,6 +78,9 @@ class GitignoreMatcherBuilder {
   // Reads a rule file; the rules before an error are kept, bad lines are reported with
   // their line number and the others still count.
   std::optional<IgnoreError> add_file(const std::string& path);
+  // The same for a file already opened (or failed to open) some other way; `path` names
+  // it in messages.
+  std::optional<IgnoreError> add_file(const std::string& path, base::Result<platform::UniqueFd> opened);
   std::optional<IgnoreError> add_line(std::optional<std::string> from, std::string_view line);
   std::expected<GitignoreMatcher, IgnoreError> build() const;
   bool is_empty() const { return rules_.empty(); }

@@ -1,6 +1,8 @@
 // Finding and compiling the global git excludes file.
 #include "ignore/global_excludes.h"
 
+#include <algorithm>
+
 #include "base/fatal.h"
 #include "base/log.h"
 #include "base/utf8.h"
@@ -35,9 +37,20 @@ const globset::Regex& excludes_regex() {
   return re;
 }
 
+// Whether `text` holds `word` (lower case) in any ASCII case.
+bool contains_ascii_caseless(std::string_view text, std::string_view word) {
+  auto it = std::search(text.begin(), text.end(), word.begin(), word.end(), [](char a, char b) {
+    return (a >= 'A' && a <= 'Z' ? static_cast<char>(a - 'A' + 'a') : a) == b;
+  });
+  return it != text.end();
+}
+
 }  // namespace
 
 std::optional<std::string> excludes_file_from_git_config(std::string_view contents) {
+  // Most configurations never name the setting; the expression is compiled only for one
+  // that does.
+  if (!contains_ascii_caseless(contents, "excludesfile")) return std::nullopt;
   auto g = excludes_regex().find_group(contents, 1);
   if (!g) return std::nullopt;
   std::string value(contents.substr(g->first, g->second - g->first));

@@ -76,10 +76,11 @@ void Walker::enter_dir(DirEntry& entry, const Ignore& parent) {
   // The listing comes first, so that the node knows which ignore files exist.
   std::optional<base::Result<Listing>> listing;
   if (!s_.max_depth || entry.depth() < *s_.max_depth)
-    listing = list_dir(entry.path(), s_.follow_links || s_.same_file_system);
+    listing = list_dir(entry, s_.follow_links || s_.same_file_system);
   std::optional<DirNames> names;
   if (listing && *listing) names = special_names_in(**listing, parent);
-  auto [child, err] = parent.add_child(entry.path(), names ? &*names : nullptr);
+  const DirHandle* handle = listing && *listing ? (*listing)->handle.get() : nullptr;
+  auto [child, err] = parent.add_child(entry.path(), names ? &*names : nullptr, handle);
   entry.set_error(std::move(err));
   pending_ = Pending{entry.path(), entry.depth(), std::move(child), std::move(listing)};
 }
@@ -109,7 +110,7 @@ void Walker::open_pending() {
     }
   }
   stack_.push_back(Frame{std::move(p.path), std::move(listing->entries), 0, p.depth,
-                         std::move(p.ig), listing->id});
+                         std::move(p.ig), listing->id, std::move(listing->handle)});
 }
 
 void Walker::process(Frame& f, ListedEntry& l) {
@@ -122,7 +123,7 @@ void Walker::process(Frame& f, ListedEntry& l) {
   platform::FileType type = l.type;
   bool follow = false;
   if (s_.follow_links && type == platform::FileType::Symlink) {
-    auto target = platform::stat_path(path);
+    auto target = f.dir->stat(l.name, true);
     if (!target) {
       queued_.push_back(std::unexpected(iter_io_error(path, target.error())));
       return;
@@ -139,6 +140,7 @@ void Walker::process(Frame& f, ListedEntry& l) {
     }
   }
   DirEntry entry(DirEntry::Source::Iter, std::move(path), type, depth, follow, l.ino);
+  entry.set_parent(f.dir, l.name.size());
   if (f.ig.match_entry(entry)) return;
   if (s_.entry_filter && !s_.entry_filter(entry)) return;
   if (s_.skip_file) {

@@ -31,6 +31,7 @@ class Walker {
     std::size_t depth = 0;
     Ignore ig;
     platform::FileId id;
+    std::shared_ptr<const DirHandle> dir;
   };
   struct Pending {
     std::string path;

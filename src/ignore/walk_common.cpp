@@ -8,8 +8,8 @@
 
 namespace ignore {
 
-base::Result<Listing> list_dir(const std::string& path, bool want_id) {
-  auto reader = platform::DirReader::open(path);
+base::Result<Listing> list_dir(const DirEntry& dir, bool want_id) {
+  auto reader = dir.open_dir();
   if (!reader) return std::unexpected(std::move(reader.error()));
   Listing out;
   if (want_id) {
@@ -34,6 +34,8 @@ base::Result<Listing> list_dir(const std::string& path, bool want_id) {
     }
     out.entries.push_back(std::move(le));
   }
+  out.handle = DirHandle::make(dir.parent(), dir.parent() ? dir.name() : dir.path(),
+                               std::move(*reader).take_fd());
   return out;
 }
 
@@ -52,7 +54,7 @@ std::expected<bool, IgnoreError> is_skip_file(const DirEntry& entry, const platf
   if (entry.is_stdin()) return false;
   // The listing's inode rules most entries out without a system call.
   if (!entry.path_is_symlink() && entry.ino() != 0 && entry.ino() != skip.ino) return false;
-  auto info = platform::stat_path(entry.path());
+  auto info = entry.stat(true);
   if (!info) return std::unexpected(IgnoreError::from_base(info.error()).with_path(entry.path()));
   return info->id == skip;
 }

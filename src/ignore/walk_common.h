@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <expected>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -26,10 +27,12 @@ struct Listing {
   std::vector<ListedEntry> entries;
   std::optional<base::Error> error;  // a read error part-way; the entries before it stay
   platform::FileId id;               // the directory's identity, when asked for
+  std::shared_ptr<const DirHandle> handle;  // the directory, for opening its entries
 };
 
-// Lists `path` whole (types from d_type, lstat where the file system does not say).
-base::Result<Listing> list_dir(const std::string& path, bool want_id);
+// Lists the directory `dir` whole (types from d_type, lstat where the file system does not
+// say), opened through the directory that listed it.
+base::Result<Listing> list_dir(const DirEntry& dir, bool want_id);
 
 // The special names of `ig` that a complete listing holds; nothing when the listing
 // stopped early.

@@ -161,7 +161,7 @@ class Worker {
     }
     bool descend = true;
     if (item.root_dev) {
-      auto info = platform::stat_path(entry.path());
+      auto info = entry.stat(true);
       if (!info) {
         descend = false;
         if (visit(std::unexpected(IgnoreError::from_base(info.error()).with_path(entry.path()))) ==
@@ -178,10 +178,10 @@ class Worker {
     std::optional<Listing> listing;
     std::optional<IgnoreError> open_error;
     std::optional<Ignore> child;
-    if (auto l = list_dir(entry.path(), false)) {
+    if (auto l = list_dir(entry, false)) {
       listing = std::move(*l);
       std::optional<DirNames> names = special_names_in(*listing, node);
-      auto [c, err] = node.add_child(entry.path(), names ? &*names : nullptr);
+      auto [c, err] = node.add_child(entry.path(), names ? &*names : nullptr, listing->handle.get());
       child = std::move(c);
       entry.set_error(std::move(err));
     } else {
@@ -197,7 +197,8 @@ class Worker {
     if (s_.max_depth && depth >= *s_.max_depth) return WalkControl::Skip;
 
     for (ListedEntry& le : listing->entries) {
-      if (handle_listed(dir_path, le, depth + 1, *child, item.root_dev) == WalkControl::Quit)
+      if (handle_listed(dir_path, listing->handle, le, depth + 1, *child, item.root_dev) ==
+          WalkControl::Quit)
         return WalkControl::Quit;
     }
     if (listing->error &&
@@ -207,8 +208,9 @@ class Worker {
     return WalkControl::Continue;
   }
 
-  WalkControl handle_listed(const std::string& dir, ListedEntry& le, std::size_t depth,
-                            const Ignore& node, std::optional<uint64_t> root_dev) {
+  WalkControl handle_listed(const std::string& dir, const std::shared_ptr<const DirHandle>& handle,
+                            ListedEntry& le, std::size_t depth, const Ignore& node,
+                            std::optional<uint64_t> root_dev) {
     std::string path = join_path(dir, le.name);
     if (le.type_error)
       return visit(std::unexpected(
@@ -216,7 +218,7 @@ class Worker {
     platform::FileType type = le.type;
     bool follow = false;
     if (s_.follow_links && type == platform::FileType::Symlink) {
-      auto target = platform::stat_path(path);
+      auto target = handle->stat(le.name, true);
       if (!target)
         return visit(std::unexpected(
             IgnoreError::from_base(target.error()).with_path(path).with_depth(depth)));
@@ -234,6 +236,7 @@ class Worker {
       }
     }
     DirEntry entry(DirEntry::Source::Listing, std::move(path), type, depth, follow, le.ino);
+    entry.set_parent(handle, le.name.size());
     if (node.match_entry(entry)) return WalkControl::Continue;
     if (s_.entry_filter && !s_.entry_filter(entry)) return WalkControl::Continue;
     if (s_.skip_file) {

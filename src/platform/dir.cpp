@@ -1,13 +1,18 @@
-// Directory reading over openat, fdopendir and readdir.
+// Directory reading over openat and getdents64.
 #include "platform/dir.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 
 #include <cerrno>
+#include <cstddef>
+#include <memory>
 
 namespace platform {
 
 namespace {
+
+constexpr std::size_t kBufferSize = 32 * 1024;
 
 FileType from_d_type(unsigned char t) {
   switch (t) {
@@ -24,34 +29,34 @@ FileType from_d_type(unsigned char t) {
 
 }  // namespace
 
+DirReader::DirReader(UniqueFd fd)
+    : fd_(std::move(fd)), buf_(std::make_unique_for_overwrite<char[]>(kBufferSize)) {}
+
 base::Result<DirReader> DirReader::open(const std::string& path, int dirfd) {
   int fd;
   do fd = ::openat(dirfd, path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   while (fd < 0 && errno == EINTR);
   if (fd < 0) return std::unexpected(base::Error::io(errno));
-  DIR* d = ::fdopendir(fd);
-  if (d == nullptr) {
-    int err = errno;
-    ::close(fd);
-    return std::unexpected(base::Error::io(err));
-  }
-  return DirReader(d);
+  return DirReader(UniqueFd(fd));
 }
 
 base::Result<std::optional<DirEntryInfo>> DirReader::next() {
   for (;;) {
-    errno = 0;
-    struct dirent* e = ::readdir(dir_.get());
-    if (e == nullptr) {
-      if (errno != 0) return std::unexpected(base::Error::io(errno));
-      return std::optional<DirEntryInfo>();
+    if (pos_ == end_) {
+      ssize_t n;
+      do n = ::getdents64(fd_.get(), buf_.get(), kBufferSize);
+      while (n < 0 && errno == EINTR);
+      if (n < 0) return std::unexpected(base::Error::io(errno));
+      if (n == 0) return std::optional<DirEntryInfo>();
+      pos_ = 0;
+      end_ = static_cast<std::size_t>(n);
     }
+    const auto* e = reinterpret_cast<const struct dirent64*>(buf_.get() + pos_);
+    pos_ += e->d_reclen;
     const char* n = e->d_name;
     if (n[0] == '.' && (n[1] == 0 || (n[1] == '.' && n[2] == 0))) continue;
     return std::optional<DirEntryInfo>(DirEntryInfo{n, from_d_type(e->d_type), e->d_ino});
   }
 }
-
-int DirReader::fd() const { return ::dirfd(dir_.get()); }
 
 }  // namespace platform

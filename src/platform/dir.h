@@ -1,7 +1,6 @@
 // Reading a directory: names and, where the file system reports it, their file type.
 #pragma once
 
-#include <dirent.h>
 #include <fcntl.h>
 
 #include <memory>
@@ -28,14 +27,18 @@ class DirReader {
   // The next entry other than "." and "..", nothing at the end, or an error.
   base::Result<std::optional<DirEntryInfo>> next();
   // The descriptor of the open directory, for openat/fstatat of its entries.
-  int fd() const;
+  int fd() const { return fd_.get(); }
+  // The descriptor, kept open past the reader for opening the entries later.
+  UniqueFd take_fd() && { return std::move(fd_); }
 
  private:
-  struct Closer {
-    void operator()(DIR* d) const { ::closedir(d); }
-  };
-  explicit DirReader(DIR* d) : dir_(d) {}
-  std::unique_ptr<DIR, Closer> dir_;
+  explicit DirReader(UniqueFd fd);
+  UniqueFd fd_;
+  // Records straight from the kernel: no stream of the C library around the descriptor,
+  // whose set-up costs system calls of its own for every directory.
+  std::unique_ptr<char[]> buf_;
+  std::size_t pos_ = 0;
+  std::size_t end_ = 0;
 };
 
 }  // namespace platform

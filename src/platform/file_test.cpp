@@ -116,6 +116,28 @@ TEST_F(TempDir, DirReaderListsEntriesWithTypes) {
   EXPECT_EQ(not_dir.error().io_errno(), ENOTDIR);
 }
 
+TEST_F(TempDir, DirReaderReadsPastOneBatchOfRecords) {
+  // Long names, so that the records fill the reader's buffer several times over.
+  const std::string stem(60, 'n');
+  constexpr int kFiles = 2000;
+  for (int i = 0; i < kFiles; ++i) write(stem + std::to_string(i), "");
+  auto dir = DirReader::open(root);
+  ASSERT_TRUE(dir);
+  std::vector<std::string> names;
+  for (;;) {
+    auto e = dir->next();
+    ASSERT_TRUE(e);
+    if (!*e) break;
+    names.push_back((*e)->name);
+  }
+  std::sort(names.begin(), names.end());
+  EXPECT_EQ(std::unique(names.begin(), names.end()), names.end());
+  EXPECT_EQ(names.size(), static_cast<std::size_t>(kFiles));
+  // The descriptor outlives the reader, for opening the entries afterwards.
+  UniqueFd fd = std::move(*dir).take_fd();
+  EXPECT_TRUE(open_read_at(fd.get(), stem + "0"));
+}
+
 TEST_F(TempDir, MapsEmptyAndNonEmptyFiles) {
   write("empty", "");
   write("full", "line one\nline two\n");

@@ -25,6 +25,9 @@ base::Result<std::string> host_name();
 // The processors this process may run on (its affinity mask), at least 1.
 unsigned cpu_count();
 
+// The soft limit on open file descriptors (RLIMIT_NOFILE), capped at what an int holds.
+unsigned open_file_limit();
+
 bool stdout_is_terminal();
 bool stdin_is_terminal();
 

@@ -134,7 +134,10 @@ TEST(Regex, ClonesSearchOnThreadsWithTheirOwnCaches) {
   const Match want{hay.size() - 5, hay.size(), 0};
   std::vector<std::thread> threads;
   std::atomic<int> good{0};
-  for (int t = 0; t < 4; ++t) {
+  // More threads than a pool has slots of its own, so that some share a slot and borrow
+  // from the locked stack.
+  constexpr int kThreads = 20;
+  for (int t = 0; t < kThreads; ++t) {
     threads.emplace_back([&, copy = re->clone()] {
       for (int i = 0; i < 50; ++i) {
         if (copy.find(Input(hay)) == want && re->find(Input(hay)) == want) ++good;
@@ -142,7 +145,7 @@ TEST(Regex, ClonesSearchOnThreadsWithTheirOwnCaches) {
     });
   }
   for (auto& t : threads) t.join();
-  EXPECT_EQ(good.load(), 200);
+  EXPECT_EQ(good.load(), kThreads * 50);
 }
 
 TEST(Regex, StrategiesAgreeWithThePikeVmOnRandomTrees) {

@@ -92,7 +92,10 @@ base::Result<std::vector<std::string>> collect_patterns(LowLevelArgs& low, const
   return list.take();
 }
 
-base::Result<ignore::TypeMatcher> build_types(const std::vector<TypeRule>& rules) {
+base::Result<ignore::TypeMatcher> build_types(const std::vector<TypeRule>& rules, RunMode::Kind mode) {
+  // Without type rules only the type listing reads the table; a search then has no
+  // selection to match, so the table is not built at all.
+  if (rules.empty() && mode != RunMode::Kind::Types) return ignore::TypeMatcher();
   ignore::TypeMatcherBuilder b;
   b.add_default_types();
   for (const TypeRule& rule : rules) {
@@ -207,7 +210,7 @@ base::Result<HighLevelArgs> HighLevelArgs::from_low_level(LowLevelArgs low, cons
   if (low.mode.kind == RunMode::Kind::Search && (low.mode.output == OutputMode::JSON || low.stats))
     h.stats = quenn_printer::SearchStats();
 
-  auto types = build_types(low.type_rules);
+  auto types = build_types(low.type_rules, low.mode.kind);
   if (!types) return std::unexpected(std::move(types.error()));
   h.types = std::move(*types);
   auto overrides = ignore::OverrideMatcher::build(h.cwd, low.globs, low.iglobs, low.glob_case_insensitive);

@@ -313,6 +313,9 @@ TEST_F(HiArgs, TypesAndGlobs) {
   EXPECT_TRUE(ok({"x"}).overrides.is_empty());
   EXPECT_TRUE(ok({"x"}).pre_globs.is_empty());
   EXPECT_FALSE(ok({"x"}).types.has_selections());
+  // The table is built for the type listing, and for a search only when a type rule needs it.
+  EXPECT_FALSE(ok({"--type-list"}).types.definitions().empty());
+  EXPECT_TRUE(ok({"-T", "rust", "x"}).types.matched("a.rs", false).is_ignore());
   EXPECT_FALSE(ok({"--pre-glob", "*.pdf", "x"}).pre_globs.is_empty());
 }
 

@@ -2,7 +2,6 @@
 #include "core/flags/parse.h"
 
 #include "base/cmdline_tokenizer.h"
-#include "base/fatal.h"
 #include "base/str_cat.h"
 #include "base/utf8.h"
 #include "core/flags/flag_table.h"
@@ -11,18 +10,13 @@
 namespace vlk::flags {
 
 FlagParser::FlagParser() {
+  entries_.reserve(2 * flag_table().size());
   for (const Flag* flag : flag_table()) {
     entries_.push_back(FlagEntry{flag, flag->long_name(), 0, FlagEntryKind::Primary});
     for (std::string_view alias : flag->alias_names())
       entries_.push_back(FlagEntry{flag, alias, 0, FlagEntryKind::Alias});
     if (auto s = flag->short_name()) entries_.push_back(FlagEntry{flag, std::nullopt, *s, FlagEntryKind::Primary});
     if (auto neg = flag->negated_name()) entries_.push_back(FlagEntry{flag, *neg, 0, FlagEntryKind::Negated});
-  }
-  for (std::size_t i = 0; i < entries_.size(); i++) {
-    const FlagEntry& e = entries_[i];
-    std::string_view key = e.name ? *e.name : std::string_view(&e.short_name, 1);
-    bool inserted = map_.emplace(key, i).second;
-    VLK_ASSERT(inserted, base::str_cat("duplicate flag name: ", key));
   }
 }
 
@@ -32,9 +26,13 @@ const FlagParser& FlagParser::get() {
 }
 
 std::optional<std::size_t> FlagParser::lookup(std::string_view name) const {
-  auto it = map_.find(name);
-  if (it == map_.end()) return std::nullopt;
-  return it->second;
+  // A scan of the entries: a command line names a few flags, and every start would pay
+  // more for building and freeing a hash table than all its look-ups cost this way.
+  for (std::size_t i = 0; i < entries_.size(); ++i) {
+    const FlagEntry& e = entries_[i];
+    if (e.name ? *e.name == name : name.size() == 1 && name[0] == e.short_name) return i;
+  }
+  return std::nullopt;
 }
 
 std::string flag_display_name(const FlagEntry& entry) {

@@ -6,7 +6,6 @@
 #include <optional>
 #include <string>
 #include <string_view>
-#include <unordered_map>
 #include <vector>
 
 #include "base/error.h"
@@ -37,7 +36,6 @@ class FlagParser {
  private:
   FlagParser();
   std::vector<FlagEntry> entries_;
-  std::unordered_map<std::string_view, std::size_t> map_;
 };
 
 // "--" and the entry's name, or "-" and its short name.

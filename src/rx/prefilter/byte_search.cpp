@@ -2,13 +2,16 @@
 #include "rx/prefilter/byte_search.h"
 
 #include <immintrin.h>
+#include <sys/platform/x86.h>
 
 #include <cstring>
 
 namespace rx::prefilter {
 
 bool cpu_has_avx2() {
-  static const bool has = __builtin_cpu_supports("avx2");
+  // The dynamic loader has probed the processor already; asking it costs no cpuid, which
+  // traps to the hypervisor on a virtual machine.
+  static const bool has = CPU_FEATURE_ACTIVE(AVX2);
   return has;
 }
 

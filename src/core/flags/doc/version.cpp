@@ -4,6 +4,10 @@
 #include <string_view>
 #include <vector>
 
+#if defined(__x86_64__)
+#include <sys/platform/x86.h>
+#endif
+
 #include "build_info.h"
 #include "pcre2/version.h"
 
@@ -50,10 +54,10 @@ std::vector<Feature> simd_compile() {
 
 std::vector<Feature> simd_runtime() {
 #if defined(__x86_64__)
-  __builtin_cpu_init();
-  return {{"SSE2", __builtin_cpu_supports("sse2") != 0},
-          {"SSSE3", __builtin_cpu_supports("ssse3") != 0},
-          {"AVX2", __builtin_cpu_supports("avx2") != 0}};
+  // The loader's own probe of the processor, read without a cpuid of ours.
+  return {{"SSE2", CPU_FEATURE_ACTIVE(SSE2)},
+          {"SSSE3", CPU_FEATURE_ACTIVE(SSSE3)},
+          {"AVX2", CPU_FEATURE_ACTIVE(AVX2)}};
 #elif defined(__aarch64__)
   return {{"NEON", true}};
 #else
