@@ -154,14 +154,14 @@ std::expected<ProcessReader, CommandError> ProcessReaderBuilder::build(const Com
     try {
       reader.drain_ = std::make_shared<ProcessReader::Drain>();
       auto drain = reader.drain_;
-      reader.drain_thread_ = std::thread([drain, fd = std::make_shared<platform::UniqueFd>(std::move(err_r))] {
+      reader.drain_thread_ = std::thread([drain, fd = std::move(err_r)]() mutable {
         // The boundary of the thread: it must not end the program.
         try {
-          drain->result = collect(read_to_end(fd->get()));
+          drain->result = collect(read_to_end(fd.get()));
         } catch (const std::bad_alloc&) {
           drain->out_of_memory = true;
         }
-        fd->reset();
+        fd.reset();
       });
     } catch (const std::exception& e) {
       // Without its stderr reader the child could block on a full pipe: it is ended.
@@ -171,7 +171,8 @@ std::expected<ProcessReader, CommandError> ProcessReaderBuilder::build(const Com
       platform::forget_child(pid);
       reader.pid_ = -1;
       reader.stdout_.reset();
-      return std::unexpected(CommandError::io(base::Error::msg(std::string("failed to spawn thread: ") + e.what())));
+      return std::unexpected(
+          CommandError::io(base::Error::msg(std::string("failed to spawn thread: ") + e.what())));
     }
   } else {
     reader.stderr_ = std::move(err_r);
@@ -242,7 +243,8 @@ base::Result<void> ProcessReader::close() {
   if (drain_) {
     VLK_ASSERT(drain_thread_.joinable(), "stderr drain thread joined twice");
     drain_thread_.join();
-    err = drain_->out_of_memory ? CommandError::io(base::out_of_memory_error()) : std::move(drain_->result);
+    err = drain_->out_of_memory ? CommandError::io(base::out_of_memory_error())
+                                : std::move(drain_->result);
   } else if (stderr_) {
     err = collect(read_to_end(stderr_.get()));
     stderr_.reset();

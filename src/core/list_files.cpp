@@ -94,7 +94,8 @@ base::Result<bool> list_files_parallel(const flags::HighLevelArgs& args) {
   bool print_out_of_memory = false;
   std::thread print_thread;
   try {
-    print_thread = std::thread([&printer, &print_error, &print_out_of_memory, rx = std::move(receiver)]() mutable {
+    print_thread = std::thread([&printer, &print_error, &print_out_of_memory,
+                                rx = std::move(receiver)]() mutable {
       // The boundary of the printing thread: memory running out ends the listing.
       try {
         while (auto h = rx.recv()) {

@@ -156,6 +156,7 @@ base::Result<bool> LineBuffer::fill(R& reader) {
   const std::size_t unfinished = data_end_ - last_line_end_;
   roll();
   if (auto e = take_deferred_error()) return std::unexpected(std::move(*e));
+  const std::size_t fresh = data_end_;  // where this fill's bytes begin
   for (;;) {
     if (auto grown = ensure_capacity(); !grown) return std::unexpected(std::move(grown.error()));
     const std::size_t start = data_end_;
@@ -176,7 +177,7 @@ base::Result<bool> LineBuffer::fill(R& reader) {
       if (reader_drained(reader)) break;
     }
     if (failed) {
-      if (unfinished == 0 && data_end_ == start) return std::unexpected(std::move(*failed));
+      if (unfinished == 0 && data_end_ == fresh) return std::unexpected(std::move(*failed));
       deferred_error_ = std::move(failed);
       bool result = false;
       if (data_end_ > start && process_new_bytes(start, result) &&

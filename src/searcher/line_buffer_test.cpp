@@ -176,6 +176,8 @@ TEST(LineBufferTest, ReadErrorComesAfterTheBytesBeforeIt) {
       {"after complete lines", config(), "a\nb\n", 10, {R"(true "a\nb\n")", eio, "offset 4 binary -"}},
       {"an unfinished line from an earlier fill", config(4), "ab\ncd", 4,
        {R"(true "ab\n")", R"(true "cd")", eio, "offset 5 binary -"}},
+      {"an unfinished line that filled the storage", config(4), "abcd", 4,
+       {R"(true "abcd")", eio, "offset 4 binary -"}},
       {"quit cuts before the error", config(64, quit), std::string("ab\0cd", 5), 10,
        {R"(true "ab")", "false", "offset 2 binary 2"}},
   };

@@ -46,9 +46,9 @@ class SliceReader {
 };
 
 // An open file, read from its current position; the file stays the caller's. With its
-// size known (a regular file's, taken when it was opened), reading ends there without a
-// last read to learn of the end: bytes written to the file after that are not searched,
-// as with a memory map.
+// size known (a regular file's, when it was looked at for a map), reading ends there
+// without a last read to learn of the end: bytes written to the file after that look are
+// not searched, as with a memory map.
 class FdReader {
  public:
   explicit FdReader(int fd, std::optional<uint64_t> size = std::nullopt) : fd_(fd), left_(size) {}
@@ -243,7 +243,7 @@ class TranscodingReader {
       try {
         spill_.resize(bytes.size());
       } catch (const std::bad_alloc&) {
-        return std::unexpected(base::Error::io_with(ENOMEM, "out of memory while transcoding"));
+        return std::unexpected(base::out_of_memory_error());
       }
     }
     std::memcpy(raw().data(), bytes.data(), bytes.size());
