@@ -1,5 +1,6 @@
 """Helpers for end-to-end tests: temporary trees, running vlk, comparing its output."""
 
+import atexit
 import os
 import shutil
 import subprocess
@@ -66,6 +67,7 @@ def empty_home():
     if _HOME is None:
         _HOME = tempfile.mkdtemp(prefix="vlk-e2e-home-")
         os.chmod(_HOME, 0o755)
+        atexit.register(shutil.rmtree, _HOME, True)
     return _HOME
 
 
@@ -87,14 +89,38 @@ def is_root():
     return hasattr(os, "geteuid") and os.geteuid() == 0
 
 
-def run(args, cwd=None, stdin=b"", env=None, timeout=120, unprivileged=False):
-    """Runs vlk with `args`; standard input is `stdin` (bytes) or None for /dev/null.
-
-    With `unprivileged`, a root caller runs vlk as "nobody", so that permission bits apply."""
+def vlk_env(env=None):
+    """The environment vlk runs in: no configuration file, an empty home, and `env`."""
     drop = ("VELKIN_CONFIG_PATH", "XDG_CONFIG_HOME", "NO_COLOR")
     full_env = {k: v for k, v in os.environ.items() if k not in drop}
     full_env["HOME"] = empty_home()
     full_env.update(env or {})
+    return full_env
+
+
+def spawn(args, cwd=None, env=None, **popen_kw):
+    """Starts vlk with `args` and returns the subprocess.Popen, for tests that talk to it
+    while it runs."""
+    return subprocess.Popen([VLK] + list(args), cwd=cwd, env=vlk_env(env), **popen_kw)
+
+
+_SANITIZED = None
+
+
+def sanitized():
+    """Whether the vlk under test is a sanitizer build (which reserves huge address space)."""
+    global _SANITIZED
+    if _SANITIZED is None:
+        with open(VLK, "rb") as f:
+            _SANITIZED = b"__asan_init" in f.read()
+    return _SANITIZED
+
+
+def run(args, cwd=None, stdin=b"", env=None, timeout=120, unprivileged=False, preexec_fn=None):
+    """Runs vlk with `args`; standard input is `stdin` (bytes) or None for /dev/null.
+
+    With `unprivileged`, a root caller runs vlk as "nobody", so that permission bits apply."""
+    full_env = vlk_env(env)
     prefix = []
     if unprivileged and is_root():
         prefix = ["setpriv", "--reuid=65534", "--regid=65534", "--clear-groups"]
@@ -106,6 +132,7 @@ def run(args, cwd=None, stdin=b"", env=None, timeout=120, unprivileged=False):
         capture_output=True,
         env=full_env,
         timeout=timeout,
+        preexec_fn=preexec_fn,
     )
     return Result(proc)
 

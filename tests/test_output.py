@@ -138,13 +138,17 @@ class FullDisk(TreeTest):
                     p = subprocess.run([VLK] + args, cwd=self.tree.root, stdout=full, stderr=subprocess.PIPE,
                                        stdin=subprocess.DEVNULL, env=env)
                 self.assertEqual((p.returncode, p.stderr.decode()), (2, err))
-        with open("/dev/full", "wb") as full:
-            p = subprocess.run([VLK, "-j4", "needle"], cwd=self.tree.root, stdout=full, stderr=subprocess.PIPE,
-                               stdin=subprocess.DEVNULL, env=env)
-        self.assertEqual(p.returncode, 2)
-        self.assertEqual(sorted(p.stderr.decode().splitlines()),
-                         ["vlk: a.txt: No space left on device (os error 28)",
-                          "vlk: b.txt: No space left on device (os error 28)"])
+        # The first failed write ends the search, with one message however many files match.
+        for n in range(20):
+            self.tree.write("many/%02d.txt" % n, "needle\n" * 2000)
+        for threads in ("-j1", "-j4"):
+            for args in (["needle"], ["-c", "needle"]):
+                with self.subTest(threads=threads, args=args):
+                    with open("/dev/full", "wb") as full:
+                        p = subprocess.run([VLK, threads] + args, cwd=self.tree.root, stdout=full,
+                                           stderr=subprocess.PIPE, stdin=subprocess.DEVNULL, env=env)
+                    self.assertEqual((p.returncode, p.stderr.decode()),
+                                     (2, "vlk: No space left on device (os error 28)\n"))
 
 
 STATS_BLOCK = re.compile(

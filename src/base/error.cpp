@@ -52,4 +52,6 @@ std::string io_error_text(int errnum) {
   return out;
 }
 
+Error out_of_memory_error() { return Error::msg("out of memory"); }
+
 }  // namespace base

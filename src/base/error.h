@@ -48,4 +48,7 @@ using Result = std::expected<T, Error>;
 // "Permission denied (os error 13)".
 std::string io_error_text(int errnum);
 
+// The error that memory running out (a std::bad_alloc) becomes where it is caught.
+Error out_of_memory_error();
+
 }  // namespace base

@@ -100,7 +100,14 @@ base::Result<DecompressingReader> DecompressingReaderBuilder::build(const std::s
 
 base::Result<std::size_t> DecompressingReader::read(std::span<char> buf) {
   if (auto* p = std::get_if<ProcessReader>(&source_)) return p->read(buf);
-  return platform::read_some(std::get<platform::UniqueFd>(source_).get(), buf);
+  auto n = platform::read_some(std::get<platform::UniqueFd>(source_).get(), buf);
+  file_drained_ = n && *n < buf.size();
+  return n;
+}
+
+bool DecompressingReader::drained() const {
+  if (auto* p = std::get_if<ProcessReader>(&source_)) return p->drained();
+  return file_drained_;
 }
 
 base::Result<void> DecompressingReader::close() {

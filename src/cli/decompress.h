@@ -51,6 +51,8 @@ class DecompressionRulesBuilder {
 class DecompressingReader {
  public:
   base::Result<std::size_t> read(std::span<char> buf);
+  // The last read took all the source had so far.
+  bool drained() const;
   base::Result<void> close();
   bool is_process() const { return std::holds_alternative<ProcessReader>(source_); }
 
@@ -59,6 +61,7 @@ class DecompressingReader {
   explicit DecompressingReader(ProcessReader p) : source_(std::move(p)) {}
   explicit DecompressingReader(platform::UniqueFd f) : source_(std::move(f)) {}
   std::variant<ProcessReader, platform::UniqueFd> source_;
+  bool file_drained_ = false;
 };
 
 class DecompressingReaderBuilder {

@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <new>
 #include <string_view>
 #include <utility>
 
@@ -17,6 +18,7 @@
 #include "base/log.h"
 #include "base/utf8.h"
 #include "cli/white_space.h"
+#include "platform/children.h"
 #include "platform/file.h"
 
 extern char** environ;
@@ -92,6 +94,7 @@ base::Error CommandError::into_error() const {
 
 struct ProcessReader::Drain {
   CommandError result = CommandError::stderr_bytes({});
+  bool out_of_memory = false;  // the thread could not hold what the child wrote
 };
 
 std::expected<ProcessReader, CommandError> ProcessReaderBuilder::build(const Command& command) const {
@@ -122,7 +125,9 @@ std::expected<ProcessReader, CommandError> ProcessReaderBuilder::build(const Com
   sigset_t empty;
   sigemptyset(&empty);
   posix_spawnattr_setsigmask(&attr, &empty);
-  posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK);
+  // A process group of its own, so that a stop ends the child and whatever it started.
+  posix_spawnattr_setpgroup(&attr, 0);
+  posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETPGROUP);
 
   std::vector<char*> argv;
   argv.push_back(const_cast<char*>(command.program.c_str()));
@@ -130,7 +135,12 @@ std::expected<ProcessReader, CommandError> ProcessReaderBuilder::build(const Com
   argv.push_back(nullptr);
 
   pid_t pid = -1;
-  int rc = ::posix_spawnp(&pid, command.program.c_str(), &actions, &attr, argv.data(), environ);
+  int rc = 0;
+  {
+    platform::ChildSpawn spawning;
+    rc = ::posix_spawnp(&pid, command.program.c_str(), &actions, &attr, argv.data(), environ);
+    if (rc == 0) spawning.adopt(pid);
+  }
   posix_spawn_file_actions_destroy(&actions);
   posix_spawnattr_destroy(&attr);
   if (rc != 0) return std::unexpected(CommandError::io(base::Error::io(rc)));
@@ -141,13 +151,29 @@ std::expected<ProcessReader, CommandError> ProcessReaderBuilder::build(const Com
   out_w.reset();
   err_w.reset();
   if (stderr_thread_) {
-    reader.drain_ = std::make_shared<ProcessReader::Drain>();
-    int fd = err_r.release();
-    auto drain = reader.drain_;
-    reader.drain_thread_ = std::thread([drain, fd] {
-      platform::UniqueFd owned(fd);
-      drain->result = collect(read_to_end(owned.get()));
-    });
+    try {
+      reader.drain_ = std::make_shared<ProcessReader::Drain>();
+      auto drain = reader.drain_;
+      reader.drain_thread_ = std::thread([drain, fd = std::move(err_r)]() mutable {
+        // The boundary of the thread: it must not end the program.
+        try {
+          drain->result = collect(read_to_end(fd.get()));
+        } catch (const std::bad_alloc&) {
+          drain->out_of_memory = true;
+        }
+        fd.reset();
+      });
+    } catch (const std::exception& e) {
+      // Without its stderr reader the child could block on a full pipe: it is ended.
+      ::kill(-pid, SIGKILL);
+      while (::waitpid(pid, nullptr, 0) < 0 && errno == EINTR) {
+      }
+      platform::forget_child(pid);
+      reader.pid_ = -1;
+      reader.stdout_.reset();
+      return std::unexpected(
+          CommandError::io(base::Error::msg(std::string("failed to spawn thread: ") + e.what())));
+    }
   } else {
     reader.stderr_ = std::move(err_r);
   }
@@ -160,7 +186,8 @@ ProcessReader::ProcessReader(ProcessReader&& o) noexcept
       stderr_(std::move(o.stderr_)),
       drain_(std::move(o.drain_)),
       drain_thread_(std::move(o.drain_thread_)),
-      reached_eof_(o.reached_eof_) {}
+      reached_eof_(o.reached_eof_),
+      drained_(o.drained_) {}
 
 ProcessReader& ProcessReader::operator=(ProcessReader&& o) noexcept {
   if (this != &o) {
@@ -171,6 +198,7 @@ ProcessReader& ProcessReader::operator=(ProcessReader&& o) noexcept {
     drain_ = std::move(o.drain_);
     drain_thread_ = std::move(o.drain_thread_);
     reached_eof_ = o.reached_eof_;
+    drained_ = o.drained_;
   }
   return *this;
 }
@@ -187,6 +215,7 @@ base::Result<std::size_t> ProcessReader::read(std::span<char> buf) {
   if (!stdout_) return std::size_t{0};
   auto n = platform::read_some(stdout_.get(), buf);
   if (!n) return n;
+  drained_ = *n < buf.size();
   if (*n == 0) {
     reached_eof_ = true;
     if (auto r = close(); !r) return std::unexpected(r.error());
@@ -198,19 +227,24 @@ base::Result<void> ProcessReader::close() {
   if (!stdout_) return {};
   stdout_.reset();
   int status = 0;
-  for (;;) {
-    pid_t r = ::waitpid(pid_, &status, 0);
-    if (r == pid_) break;
-    if (r < 0 && errno == EINTR) continue;
-    return std::unexpected(base::Error::io(errno));
-  }
+  pid_t r = -1;
+  do {
+    r = ::waitpid(pid_, &status, 0);
+  } while (r < 0 && errno == EINTR);
+  const int wait_errno = errno;
+  // The process is being stopped and its children ended: this one's end is no error to
+  // report.
+  if (platform::stopping()) platform::wait_for_stop();
+  platform::forget_child(pid_);
+  if (r != pid_) return std::unexpected(base::Error::io(wait_errno));
   pid_ = -1;
   if (WIFEXITED(status) && WEXITSTATUS(status) == 0) return {};
   CommandError err = CommandError::stderr_bytes({});
   if (drain_) {
     VLK_ASSERT(drain_thread_.joinable(), "stderr drain thread joined twice");
     drain_thread_.join();
-    err = std::move(drain_->result);
+    err = drain_->out_of_memory ? CommandError::io(base::out_of_memory_error())
+                                : std::move(drain_->result);
   } else if (stderr_) {
     err = collect(read_to_end(stderr_.get()));
     stderr_.reset();

@@ -83,6 +83,8 @@ class ProcessReader {
   // One read of the child's stdout; 0 at the end, which also closes the reader (and may
   // yield the child's failure instead).
   base::Result<std::size_t> read(std::span<char> buf);
+  // The last read took all the child had written so far.
+  bool drained() const { return drained_; }
   // Closes stdout, waits for the child and reports a failing exit (see the .cpp).
   // Idempotent.
   base::Result<void> close();
@@ -99,6 +101,7 @@ class ProcessReader {
   std::shared_ptr<Drain> drain_;
   std::thread drain_thread_;
   bool reached_eof_ = false;
+  bool drained_ = false;
 };
 
 }  // namespace quenn_cli

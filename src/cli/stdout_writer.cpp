@@ -31,13 +31,21 @@ StdoutWriter::StdoutWriter(StdoutWriter&& o) noexcept
       fd_(o.fd_),
       block_(std::move(o.block_)),
       block_len_(o.block_len_),
-      buf_(std::move(o.buf_)) {
+      buf_(std::move(o.buf_)),
+      failure_(std::move(o.failure_)) {
   o.fd_ = -1;
   o.block_len_ = 0;
 }
 
 StdoutWriter::~StdoutWriter() {
   if (fd_ >= 0) (void)flush();
+}
+
+base::Result<void> StdoutWriter::emit(std::string_view bytes) {
+  if (failure_) return std::unexpected(*failure_);
+  auto r = write_locked(fd_, bytes);
+  if (!r) failure_ = r.error();
+  return r;
 }
 
 base::Result<void> StdoutWriter::put(std::string_view bytes) {
@@ -49,10 +57,10 @@ base::Result<void> StdoutWriter::put(std::string_view bytes) {
     }
     base::Result<void> r;
     if (buf_.empty()) {
-      r = write_locked(fd_, bytes.substr(0, nl + 1));
+      r = emit(bytes.substr(0, nl + 1));
     } else {
       buf_.append(bytes.substr(0, nl + 1));
-      r = write_locked(fd_, buf_);
+      r = emit(buf_);
       buf_.clear();
     }
     buf_.append(bytes.substr(nl + 1));
@@ -60,7 +68,7 @@ base::Result<void> StdoutWriter::put(std::string_view bytes) {
   }
   if (block_len_ + bytes.size() > kBlockSize) {
     if (auto r = flush(); !r) return r;
-    if (bytes.size() >= kBlockSize) return write_locked(fd_, bytes);
+    if (bytes.size() >= kBlockSize) return emit(bytes);
   }
   if (!bytes.empty()) std::memcpy(block_.get() + block_len_, bytes.data(), bytes.size());
   block_len_ += bytes.size();
@@ -75,12 +83,12 @@ base::Result<std::size_t> StdoutWriter::write_slow(std::string_view bytes) {
 base::Result<void> StdoutWriter::flush() {
   if (block_) {
     if (block_len_ == 0) return {};
-    auto r = write_locked(fd_, std::string_view(block_.get(), block_len_));
+    auto r = emit(std::string_view(block_.get(), block_len_));
     block_len_ = 0;
     return r;
   }
   if (buf_.empty()) return {};
-  auto r = write_locked(fd_, buf_);
+  auto r = emit(buf_);
   buf_.clear();
   return r;
 }

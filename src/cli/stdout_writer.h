@@ -55,9 +55,14 @@ class StdoutWriter {
   bool supports_color() const { return ansi_; }
   bool supports_hyperlinks() const { return ansi_; }
 
+  // The first failure to write to the descriptor. From then on nothing more is written:
+  // every write that reaches the descriptor fails with it.
+  const std::optional<base::Error>& failure() const { return failure_; }
+
  private:
   base::Result<std::size_t> write_slow(std::string_view bytes);
   base::Result<void> put(std::string_view bytes);
+  base::Result<void> emit(std::string_view bytes);
   base::Result<void> set_color_ansi(const base::ColorStyle& style);
   base::Result<void> reset_ansi();
   base::Result<void> set_hyperlink_ansi(std::optional<std::string_view> uri);
@@ -71,6 +76,7 @@ class StdoutWriter {
   std::size_t block_len_ = 0;
   std::string buf_;
   std::string scratch_;
+  std::optional<base::Error> failure_;
 };
 
 StdoutWriter stdout_line_buffered(ColorChoice choice);

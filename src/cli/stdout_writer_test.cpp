@@ -4,6 +4,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <string>
 
 #include <gtest/gtest.h>
@@ -83,6 +84,26 @@ TEST(StdoutWriter, StylesAndHyperlinksOnlyWithColour) {
   }
   close(p[0]);
   close(p[1]);
+}
+
+// After the first failed write nothing more is written, and the failure is kept.
+TEST(StdoutWriter, FirstFailureSticks) {
+  int full = ::open("/dev/full", O_WRONLY | O_CLOEXEC);
+  if (full < 0) GTEST_SKIP() << "needs /dev/full";
+  for (auto mode : {StdoutWriter::Buffering::Line, StdoutWriter::Buffering::Block}) {
+    StdoutWriter w(mode, ColorChoice::Never, full);
+    EXPECT_FALSE(w.failure().has_value());
+    // A write larger than the block buffer reaches the descriptor at once.
+    EXPECT_FALSE(w.write(std::string(10000, 'a') + "\n").has_value());
+    ASSERT_TRUE(w.failure().has_value());
+    EXPECT_EQ(w.failure()->io_errno(), ENOSPC);
+    EXPECT_FALSE(w.write(std::string(9000, 'b') + "\n").has_value());
+    ASSERT_TRUE(w.write("c"));  // held in the buffer
+    auto flushed = w.flush();
+    ASSERT_FALSE(flushed.has_value());
+    EXPECT_EQ(flushed.error().io_errno(), ENOSPC);
+  }
+  ::close(full);
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 // The file listing (--files), sequential and parallel, and the type listing.
 #include <algorithm>
 #include <atomic>
+#include <new>
 #include <thread>
 #include <vector>
 
@@ -30,7 +31,12 @@ class FilesVisitor final : public ignore::EntryVisitor {
   FilesVisitor(const FilesVisitor&) = delete;
   FilesVisitor& operator=(const FilesVisitor&) = delete;
   ~FilesVisitor() override {
-    if (!batch_.empty()) tx_.send_all(batch_);
+    // A destructor must not throw: with no memory left for the queue the batch is lost,
+    // and the walk has already failed for want of memory.
+    try {
+      if (!batch_.empty()) tx_.send_all(batch_);
+    } catch (const std::bad_alloc&) {
+    }
   }
 
   ignore::WalkControl visit(ignore::WalkResult r) override {
@@ -85,30 +91,40 @@ base::Result<bool> list_files_parallel(const flags::HighLevelArgs& args) {
   std::atomic<bool> matched{false};
 
   std::optional<base::Error> print_error;
+  bool print_out_of_memory = false;
   std::thread print_thread;
   try {
-    print_thread = std::thread([&printer, &print_error, rx = std::move(receiver)]() mutable {
-      while (auto h = rx.recv()) {
-        if (auto r = printer.write(h->path()); !r) {
-          print_error = std::move(r.error());
-          rx.close();
-          return;
+    print_thread = std::thread([&printer, &print_error, &print_out_of_memory,
+                                rx = std::move(receiver)]() mutable {
+      // The boundary of the printing thread: memory running out ends the listing.
+      try {
+        while (auto h = rx.recv()) {
+          if (auto r = printer.write(h->path()); !r) {
+            print_error = std::move(r.error());
+            rx.close();
+            return;
+          }
         }
+        // Paths still in the block buffer go out before the thread ends, so a write error
+        // there is seen too.
+        if (auto r = printer.writer().flush(); !r) print_error = std::move(r.error());
+      } catch (const std::bad_alloc&) {
+        rx.close();
+        print_out_of_memory = true;
       }
-      // Paths still in the block buffer go out before the thread ends, so a write error
-      // there is seen too.
-      if (auto r = printer.writer().flush(); !r) print_error = std::move(r.error());
     });
-  } catch (const std::system_error&) {
-    base::fatal("failed to spawn thread");
+  } catch (const std::exception& e) {
+    return std::unexpected(base::Error::msg(std::string("failed to spawn thread: ") + e.what()));
   }
 
   ignore::ParallelWalker walker = flags::make_walk_builder(args, walk_ignore_notice).build_parallel();
-  walker.run([&]() -> std::unique_ptr<ignore::EntryVisitor> {
+  auto walked = walker.run([&]() -> std::unique_ptr<ignore::EntryVisitor> {
     return std::make_unique<FilesVisitor>(haystacks, matched, args.quit_early, sender);
   });
   sender.reset();
   print_thread.join();
+  if (!walked) return std::unexpected(std::move(walked.error()));
+  if (print_out_of_memory) return std::unexpected(base::out_of_memory_error());
   if (print_error && !print_error->is_broken_pipe()) return std::unexpected(std::move(*print_error));
   return matched.load();
 }

@@ -3,6 +3,8 @@
 #include "core/main.h"
 
 #include <memory>
+#include <new>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -82,9 +84,20 @@ base::Result<uint8_t> run(std::vector<std::string> cli_args) {
 int main(int argc, char** argv) {
   // Broken pipes must arrive as write errors, so that they can end the work quietly.
   platform::ignore_sigpipe();
-  std::vector<std::string> cli_args;
-  for (int i = 1; i < argc; ++i) cli_args.emplace_back(argv[i]);
-  auto status = run(std::move(cli_args));
+  // The last boundary for memory running out: whatever did not turn it into an error
+  // value on the way up ends the run as an error, never as an abort.
+  base::Result<uint8_t> status = 0;
+  try {
+    std::vector<std::string> cli_args;
+    for (int i = 1; i < argc; ++i) cli_args.emplace_back(argv[i]);
+    status = run(std::move(cli_args));
+  } catch (const std::bad_alloc&) {
+    base::write_stderr_locked("out of memory\n");
+    return 2;
+  } catch (const std::length_error&) {
+    base::write_stderr_locked("out of memory\n");
+    return 2;
+  }
   if (status) return *status;
   const base::Error& err = status.error();
   if (err.is_broken_pipe()) return 0;

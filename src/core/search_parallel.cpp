@@ -27,6 +27,8 @@ struct SharedSearch {
   base::BufferWriter& out;
   std::atomic<bool> matched{false};
   std::atomic<bool> searched{false};
+  // Standard output failed (not a broken pipe), or memory ran out: the walk stops.
+  std::atomic<bool> stop{false};
   std::mutex stats_mu;
   std::optional<quenn_printer::SearchStats> stats;
 };
@@ -36,6 +38,7 @@ class SearchVisitor final : public ignore::EntryVisitor {
   SearchVisitor(SharedSearch& shared, BufferRunner runner) : s_(shared), runner_(std::move(runner)) {}
 
   ignore::WalkControl visit(ignore::WalkResult result) override {
+    if (s_.stop.load()) return ignore::WalkControl::Quit;
     auto h = s_.haystacks.build_from_walk_result(std::move(result));
     if (!h) return ignore::WalkControl::Continue;
     s_.searched.store(true);
@@ -43,7 +46,9 @@ class SearchVisitor final : public ignore::EntryVisitor {
     auto outcome = runner_.search_haystack(*h);
     if (!outcome) {
       base::error_notice(std::string(h->path()) + ": " + outcome.error().display());
-      return ignore::WalkControl::Continue;
+      if (!runner_.out_of_memory()) return ignore::WalkControl::Continue;
+      s_.stop.store(true);
+      return ignore::WalkControl::Quit;
     }
     if (outcome->has_match) s_.matched.store(true);
     if (s_.stats) {
@@ -53,7 +58,9 @@ class SearchVisitor final : public ignore::EntryVisitor {
     }
     if (auto r = s_.out.print(runner_.writer()); !r) {
       if (r.error().is_broken_pipe()) return ignore::WalkControl::Quit;
-      base::error_notice(std::string(h->path()) + ": " + r.error().display());
+      // Every later print would fail the same way: one message, and the walk stops.
+      if (!s_.stop.exchange(true)) base::error_notice(r.error().display());
+      return ignore::WalkControl::Quit;
     }
     if (s_.matched.load() && s_.args.quit_early) return ignore::WalkControl::Quit;
     return ignore::WalkControl::Continue;
@@ -70,7 +77,7 @@ base::Result<bool> search_parallel(const flags::HighLevelArgs& args, flags::Outp
   const auto started = quenn_printer::MonotonicClock::now();
   const HaystackBuilder haystacks(args.has_implicit_path);
   base::BufferWriter out(1, color_choice(args), args.file_separator);
-  SharedSearch shared{args, haystacks, out, {}, {}, {}, args.stats};
+  SharedSearch shared{args, haystacks, out, {}, {}, {}, {}, args.stats};
 
   auto matcher = make_matcher(args);
   if (!matcher) return std::unexpected(std::move(matcher.error()));
@@ -81,9 +88,10 @@ base::Result<bool> search_parallel(const flags::HighLevelArgs& args, flags::Outp
 
   ignore::ParallelWalker walker = flags::make_walk_builder(args, walk_ignore_notice).build_parallel();
   const BufferRunner& tmpl = *runner;
-  walker.run([&]() -> std::unique_ptr<ignore::EntryVisitor> {
+  auto walked = walker.run([&]() -> std::unique_ptr<ignore::EntryVisitor> {
     return std::make_unique<SearchVisitor>(shared, BufferRunner(tmpl));
   });
+  if (!walked) return std::unexpected(std::move(walked.error()));
 
   if (args.has_implicit_path && !shared.searched.load()) base::report_nothing_searched();
   if (shared.stats) {

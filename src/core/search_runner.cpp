@@ -10,6 +10,7 @@ namespace vlk {
 base::Result<std::size_t> StdinReader::read(std::span<char> buf) {
   auto n = platform::read_some(0, buf);
   if (!n && n.error().io_errno() == EBADF) return std::size_t{0};
+  drained_ = n && *n < buf.size();
   return n;
 }
 

@@ -11,6 +11,7 @@
 #include "base/bytes.h"
 #include "base/error.h"
 #include "base/log.h"
+#include "base/out_of_memory.h"
 #include "cli/decompress.h"
 #include "cli/process.h"
 #include "core/engine_matcher.h"
@@ -37,6 +38,11 @@ struct SearchRunnerConfig {
 class StdinReader {
  public:
   base::Result<std::size_t> read(std::span<char> buf);
+  // The last read took all there was: a pipe or terminal may bring more later.
+  bool drained() const { return drained_; }
+
+ private:
+  bool drained_ = false;
 };
 
 // Only one haystack can be standard input, but its search must not interleave with another
@@ -66,7 +72,10 @@ class SearchRunner {
   SearchRunner(const SearchRunner&) = default;
   SearchRunner(SearchRunner&&) noexcept = default;
 
+  // Memory running out during the search is an error of this haystack; out_of_memory()
+  // then tells the caller to stop, since what a search left half done cannot be trusted.
   base::Result<SearchOutcome> search_haystack(const Haystack& haystack);
+  bool out_of_memory() const { return out_of_memory_; }
 
   W& writer() {
     return std::visit([](auto& p) -> W& { return p.writer(); }, printer_);
@@ -76,6 +85,7 @@ class SearchRunner {
   bool matched_before_error() const { return matched_before_error_; }
 
  private:
+  base::Result<SearchOutcome> search_unguarded(const Haystack& haystack);
   base::Result<SearchOutcome> search_with_preprocessor(const Haystack& haystack);
   base::Result<SearchOutcome> search_decompressed(std::string_view path);
 
@@ -86,6 +96,7 @@ class SearchRunner {
   quenn_searcher::Searcher searcher_;
   Printer printer_;
   bool matched_before_error_ = false;
+  bool out_of_memory_ = false;
 };
 
 class SearchRunnerBuilder {
@@ -143,6 +154,14 @@ base::Result<SearchRunner<W>> make_search_runner(const flags::HighLevelArgs& arg
 
 template <class W>
 base::Result<SearchOutcome> SearchRunner<W>::search_haystack(const Haystack& haystack) {
+  return base::unless_out_of_memory([&] { return search_unguarded(haystack); }, [&] {
+    out_of_memory_ = true;
+    return base::out_of_memory_error();
+  });
+}
+
+template <class W>
+base::Result<SearchOutcome> SearchRunner<W>::search_unguarded(const Haystack& haystack) {
   const auto detection =
       haystack.is_explicit() ? config_.explicit_binary_detection : config_.walked_binary_detection;
   const std::string_view path = haystack.path();

@@ -43,15 +43,24 @@ base::Result<bool> search_sequential(const flags::HighLevelArgs& args, flags::Ou
 
   bool matched = false;
   bool searched = false;
+  bool output_failed = false;
   while (auto h = sequence.next()) {
     searched = true;
     auto outcome = runner->search_haystack(*h);
+    // Standard output that cannot be written to (a full disk) ends the search with one
+    // message: every later file would fail the same way.
+    if (const auto& failure = runner->writer().failure(); failure && !failure->is_broken_pipe()) {
+      base::error_notice(failure->display());
+      output_failed = true;
+      break;
+    }
     if (!outcome) {
       if (outcome.error().is_broken_pipe()) {
         matched = matched || runner->matched_before_error();
         break;
       }
       base::error_notice(std::string(h->path()) + ": " + outcome.error().display());
+      if (runner->out_of_memory()) break;
       continue;
     }
     matched = matched || outcome->has_match;
@@ -65,7 +74,7 @@ base::Result<bool> search_sequential(const flags::HighLevelArgs& args, flags::Ou
   if (stats) (void)print_summary_stats(mode, *stats, started, runner->writer());
   // What the block buffer still holds goes out now, so that a failure to write it (a full
   // disk, say) is reported instead of being lost when the writer is released.
-  if (auto r = runner->writer().flush(); !r && !r.error().is_broken_pipe())
+  if (auto r = runner->writer().flush(); !r && !r.error().is_broken_pipe() && !output_failed)
     base::error_notice(r.error().display());
   return matched;
 }

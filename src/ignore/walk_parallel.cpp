@@ -6,6 +6,8 @@
 #include <chrono>
 #include <deque>
 #include <mutex>
+#include <new>
+#include <stdexcept>
 #include <thread>
 
 #include "base/fatal.h"
@@ -74,6 +76,7 @@ struct Shared {
   // Work items pushed and not yet fully processed. An item's children are counted before
   // the item itself is done, so this reaches 0 only when no work exists anywhere.
   std::atomic<std::size_t> pending{0};
+  std::atomic<bool> out_of_memory{false};
 };
 
 class Worker {
@@ -82,15 +85,27 @@ class Worker {
       : s_(s), sh_(sh), index_(index), visitor_(std::move(v)) {}
 
   void run() {
-    while (auto item = next_work()) {
-      if (process(std::move(*item)) == WalkControl::Quit)
-        sh_.quit.store(true, std::memory_order_release);
-      sh_.pending.fetch_sub(1, std::memory_order_acq_rel);
+    // The boundary of the worker's thread: memory running out ends the whole walk.
+    try {
+      while (auto item = next_work()) {
+        if (process(std::move(*item)) == WalkControl::Quit)
+          sh_.quit.store(true, std::memory_order_release);
+        sh_.pending.fetch_sub(1, std::memory_order_acq_rel);
+      }
+    } catch (const std::bad_alloc&) {
+      stop_out_of_memory();
+    } catch (const std::length_error&) {
+      stop_out_of_memory();
     }
   }
 
  private:
   WorkQueue& own() { return *sh_.queues[index_]; }
+
+  void stop_out_of_memory() {
+    sh_.out_of_memory.store(true);
+    sh_.quit.store(true, std::memory_order_release);
+  }
 
   bool take(Message& out) {
     if (own().pop(out)) return true;
@@ -258,7 +273,16 @@ unsigned ParallelWalker::thread_count() const {
   return resolve_thread_count(s_.threads, platform::cpu_count());
 }
 
-void ParallelWalker::run(const VisitorFactory& factory) {
+base::Result<void> ParallelWalker::run(const VisitorFactory& factory) {
+  try {
+    return run_unguarded(factory);
+  } catch (const std::bad_alloc&) {
+  } catch (const std::length_error&) {
+  }
+  return std::unexpected(base::out_of_memory_error());
+}
+
+base::Result<void> ParallelWalker::run_unguarded(const VisitorFactory& factory) {
   const unsigned nthreads = thread_count();
   std::vector<WorkItem> items;
   {
@@ -274,7 +298,7 @@ void ParallelWalker::run(const VisitorFactory& factory) {
         if (!info) {
           if (first->visit(std::unexpected(IgnoreError::from_base(info.error()).with_path(root))) ==
               WalkControl::Quit)
-            return;
+            return {};
           continue;
         }
         dev = info->id.dev;
@@ -287,7 +311,7 @@ void ParallelWalker::run(const VisitorFactory& factory) {
         const base::Error& e = !link ? link.error() : target.error();
         if (first->visit(std::unexpected(IgnoreError::from_base(e).with_path(root))) ==
             WalkControl::Quit)
-          return;
+          return {};
         continue;
       }
       bool is_link = link->is_symlink();
@@ -296,7 +320,7 @@ void ParallelWalker::run(const VisitorFactory& factory) {
           dev});
     }
   }
-  if (items.empty()) return;
+  if (items.empty()) return {};
 
   Shared sh;
   for (unsigned i = 0; i < nthreads; ++i) sh.queues.push_back(std::make_unique<WorkQueue>());
@@ -314,9 +338,10 @@ void ParallelWalker::run(const VisitorFactory& factory) {
   for (auto& w : workers) {
     try {
       threads.emplace_back([&w] { w->run(); });
-    } catch (const std::system_error& e) {
-      // A thread count far beyond what the system allows: the workers that did start
-      // steal the queued work of those that could not, so the walk still completes.
+    } catch (const std::exception& e) {
+      // A thread count far beyond what the system allows (or memory for its state): the
+      // workers that did start steal the queued work of those that could not, so the
+      // walk still completes.
       VLK_DEBUG("ignore::walk", "started ", threads.size(), " of ", nthreads, " walker threads: ", e.what());
       break;
     }
@@ -324,6 +349,8 @@ void ParallelWalker::run(const VisitorFactory& factory) {
   // With no thread to be had at all, the calling thread does the walk.
   if (threads.empty()) workers.front()->run();
   for (auto& t : threads) t.join();
+  if (sh.out_of_memory.load()) return std::unexpected(base::out_of_memory_error());
+  return {};
 }
 
 }  // namespace ignore

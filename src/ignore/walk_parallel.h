@@ -6,6 +6,7 @@
 #include <memory>
 #include <optional>
 
+#include "base/error.h"
 #include "ignore/dir.h"
 #include "ignore/walk.h"
 #include "ignore/walk_builder.h"
@@ -40,12 +41,15 @@ std::unique_ptr<EntryVisitor> make_visitor(F f) {
 class ParallelWalker {
  public:
   ParallelWalker(WalkSettings settings, Ignore root);
-  // Walks everything; returns when every worker has finished.
-  void run(const VisitorFactory& factory);
+  // Walks everything; returns when every worker has finished. Memory running out in a
+  // worker (or in its visitor) stops the walk, which then ends with that error.
+  base::Result<void> run(const VisitorFactory& factory);
   // The number of workers that `run` starts.
   unsigned thread_count() const;
 
  private:
+  base::Result<void> run_unguarded(const VisitorFactory& factory);
+
   WalkSettings s_;
   Ignore root_;
 };

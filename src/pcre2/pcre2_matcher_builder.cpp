@@ -8,6 +8,7 @@
 #include "base/bytes.h"
 #include "base/fatal.h"
 #include "base/log.h"
+#include "base/out_of_memory.h"
 #include "base/utf8.h"
 
 namespace quenn_pcre2 {
@@ -123,6 +124,13 @@ Pcre2MatcherBuilder::FinalPattern Pcre2MatcherBuilder::final_pattern(
 }
 
 std::expected<Pcre2Matcher, Error> Pcre2MatcherBuilder::build(
+    std::span<const std::string> patterns) const {
+  return base::unless_out_of_memory([&] { return build_unguarded(patterns); }, [] {
+    return Error::regex("out of memory while compiling the patterns");
+  });
+}
+
+std::expected<Pcre2Matcher, Error> Pcre2MatcherBuilder::build_unguarded(
     std::span<const std::string> patterns) const {
   FinalPattern fp = final_pattern(patterns);
   VLK_TRACE("quenn_pcre2::matcher", "final regex: ", base::debug_bytes(fp.text));

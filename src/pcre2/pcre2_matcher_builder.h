@@ -39,8 +39,8 @@ class Pcre2MatcherBuilder {
   const Pcre2Config& config() const { return config_; }
 
   // Compiles the patterns (valid UTF-8, in order; none at all never matches). Fails only
-  // on a compile or pattern-information error; without JIT it falls back to the
-  // interpreter.
+  // on a compile or pattern-information error, or when memory runs out; without JIT it
+  // falls back to the interpreter.
   std::expected<Pcre2Matcher, Error> build(std::span<const std::string> patterns) const;
 
   // The pattern text that build compiles, and whether it compiles it caselessly.
@@ -51,6 +51,7 @@ class Pcre2MatcherBuilder {
   FinalPattern final_pattern(std::span<const std::string> patterns) const;
 
  private:
+  std::expected<Pcre2Matcher, Error> build_unguarded(std::span<const std::string> patterns) const;
   // The options that decide how the pattern text parses.
   std::uint32_t parse_options() const;
 

@@ -1,8 +1,13 @@
 // Read-only memory maps.
 #include "platform/mmap.h"
 
+#include <signal.h>
 #include <sys/mman.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
+#include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <utility>
 
@@ -33,6 +38,76 @@ void Mmap::unmap() {
   if (addr_ != nullptr) ::munmap(addr_, len_);
   addr_ = nullptr;
   len_ = 0;
+}
+
+namespace {
+
+// The guards of this thread, innermost first. The SIGBUS handler walks the list of the
+// faulting thread, which made it; the thread changes it only outside the handler.
+constinit thread_local MapGuard* t_guards __attribute__((tls_model("initial-exec"))) = nullptr;
+std::uintptr_t g_page_size = 0;
+struct sigaction g_previous = {};
+
+}  // namespace
+
+struct MapGuardAccess {
+  static void on_sigbus(int sig, siginfo_t* info, void* context) {
+    const auto addr = reinterpret_cast<std::uintptr_t>(info->si_addr);
+    for (MapGuard* g = t_guards; g != nullptr; g = g->next_) {
+      if (addr < g->begin_ || addr >= g->end_) continue;
+      const std::uintptr_t page = addr & ~(g_page_size - 1);
+      void* zeros = ::mmap(reinterpret_cast<void*>(page), g->end_ - page, PROT_READ,
+                           MAP_PRIVATE | MAP_ANONYMOUS | MAP_FIXED, -1, 0);
+      if (zeros == MAP_FAILED) break;
+      g->lost_ = 1;
+      return;  // the read is made again, and finds zeros
+    }
+    // Not a guarded read: whatever took the signal before takes it.
+    if (g_previous.sa_flags & SA_SIGINFO) {
+      g_previous.sa_sigaction(sig, info, context);
+    } else if (g_previous.sa_handler != SIG_IGN && g_previous.sa_handler != SIG_DFL) {
+      g_previous.sa_handler(sig);
+    } else {
+      ::signal(SIGBUS, SIG_DFL);  // the read faults again, and ends the process
+    }
+  }
+
+  static void install() {
+    static const bool installed = [] {
+      g_page_size = static_cast<std::uintptr_t>(::sysconf(_SC_PAGESIZE));
+      struct sigaction sa = {};
+      sa.sa_sigaction = on_sigbus;
+      sa.sa_flags = SA_SIGINFO;
+      sigemptyset(&sa.sa_mask);
+      return ::sigaction(SIGBUS, &sa, &g_previous) == 0;
+    }();
+    (void)installed;
+  }
+};
+
+MapGuard::MapGuard(const Mmap& map, int fd) : len_(map.size()), fd_(fd) {
+  if (map.size() == 0) return;
+  MapGuardAccess::install();
+  const std::uintptr_t page = g_page_size;
+  begin_ = reinterpret_cast<std::uintptr_t>(map.bytes().data());
+  end_ = (begin_ + map.size() + page - 1) & ~(page - 1);
+  next_ = t_guards;
+  // The handler may run between any two instructions of this thread: the guard is whole
+  // before it is linked in.
+  std::atomic_signal_fence(std::memory_order_seq_cst);
+  t_guards = this;
+}
+
+MapGuard::~MapGuard() {
+  if (begin_ == 0) return;
+  t_guards = next_;
+  std::atomic_signal_fence(std::memory_order_seq_cst);
+}
+
+std::size_t MapGuard::backed_size() const {
+  struct stat st;
+  if (::fstat(fd_, &st) != 0 || st.st_size < 0) return len_;
+  return std::min(len_, static_cast<std::size_t>(st.st_size));
 }
 
 }  // namespace platform

@@ -8,6 +8,7 @@
 
 #include "base/bytes.h"
 #include "base/log.h"
+#include "base/out_of_memory.h"
 #include "regex/literal.h"
 #include "regex/tree_checks.h"
 #include "rx/print.h"
@@ -15,6 +16,13 @@
 namespace quenn_regex {
 
 std::expected<BuiltinRegexMatcher, BuiltinRegexError> BuiltinRegexMatcherBuilder::build(
+    std::span<const std::string> patterns) const {
+  return base::unless_out_of_memory([&] { return build_unguarded(patterns); }, [] {
+    return BuiltinRegexError::regex("out of memory while compiling the patterns");
+  });
+}
+
+std::expected<BuiltinRegexMatcher, BuiltinRegexError> BuiltinRegexMatcherBuilder::build_unguarded(
     std::span<const std::string> patterns) const {
   auto tree = assemble_tree(patterns, config_);
   if (!tree) return std::unexpected(std::move(tree.error()));

@@ -22,10 +22,14 @@ class BuiltinRegexMatcherBuilder {
   const BuiltinRegexConfig& config() const { return config_; }
 
   // Patterns in order (valid UTF-8); none at all gives a matcher that never matches.
+  // Memory running out while building is an error of the build.
   std::expected<BuiltinRegexMatcher, BuiltinRegexError> build(
       std::span<const std::string> patterns) const;
 
  private:
+  std::expected<BuiltinRegexMatcher, BuiltinRegexError> build_unguarded(
+      std::span<const std::string> patterns) const;
+
   BuiltinRegexConfig config_;
 };
 

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstring>
 #include <optional>
 #include <string_view>
 
@@ -12,6 +13,7 @@
 #include "base/fatal.h"
 #include "matcher/match.h"
 #include "matcher/matcher.h"
+#include "platform/mmap.h"
 #include "searcher/core.h"
 #include "searcher/line_buffer.h"
 #include "searcher/lines.h"
@@ -34,12 +36,23 @@ inline SearchEnd search_end(std::optional<uint64_t> binary_offset, uint64_t pos)
 
 }  // namespace detail
 
-// An input that lies whole in memory and needs no transcoding, searched in place.
+// The slice strategy searches a slice in pieces of about this many bytes, cut at line
+// ends, so that a mapped file that shrank is noticed between pieces.
+inline constexpr std::size_t kSlicePiece = 1 << 20;
+
+// An input that lies whole in memory and needs no transcoding, searched in place. With a
+// guard (a mapped file), each piece ends at the file's last whole line when the file
+// shrank, and the search stops there or once the file lost pages.
 template <quenn_matcher::Matcher M, SearchSink S>
 class SliceByLineStrategy {
  public:
-  SliceByLineStrategy(const SearcherView& view, const M& matcher, std::string_view slice, S& sink)
-      : core_(view, matcher, sink, true), slice_(slice) {}
+  SliceByLineStrategy(const SearcherView& view, const M& matcher, std::string_view slice, S& sink,
+                      const platform::MapGuard* guard = nullptr, std::size_t piece = kSlicePiece)
+      : core_(view, matcher, sink, true),
+        slice_(slice),
+        guard_(guard),
+        piece_(std::max<std::size_t>(piece, 1)),
+        term_(view.line_terminator.byte()) {}
 
   base::Result<void> run() {
     SinkResult started = core_.sink().on_search_start(core_.searcher());
@@ -50,7 +63,14 @@ class SliceByLineStrategy {
       if (probe.is_go_on()) {
         while (core_.pos() != slice_.size()) {
           VLK_ASSERT(core_.pos() < slice_.size(), "slice search: position beyond the slice");
-          SinkResult r = core_.search_lines(slice_);
+          // The map was made at the file's size: the first piece needs no look at it.
+          const std::size_t limit = guard_ && core_.pos() > 0 ? guard_->backed_size() : slice_.size();
+          // Past the match limit only owed context is left to walk: that goes in one
+          // piece, so that where it stops does not depend on where pieces end.
+          const std::size_t end =
+              piece_end(core_.pos(), limit, core_.limit_reached() ? limit - core_.pos() : piece_);
+          if (end <= core_.pos() || (guard_ && guard_->lost())) break;
+          SinkResult r = core_.search_lines(slice_.substr(0, end));
           if (r.is_error()) return std::unexpected(std::move(r).error());
           if (r.is_stop()) break;
         }
@@ -61,8 +81,31 @@ class SliceByLineStrategy {
   }
 
  private:
+  // Just past the last line end within the piece from `from`, or past the line that runs
+  // over the piece's end. The slice's end ends its last piece; a smaller `limit` (where a
+  // shortened file now ends) ends the last one at the last line end before it.
+  std::size_t piece_end(std::size_t from, std::size_t limit, std::size_t piece) const {
+    const char* base = slice_.data();
+    auto after = [&](const void* hit) {
+      return static_cast<std::size_t>(static_cast<const char*>(hit) - base) + 1;
+    };
+    if (limit <= from) return from;
+    if (limit - from <= piece) {
+      if (limit == slice_.size()) return limit;
+      const void* hit = ::memrchr(base + from, term_, limit - from);
+      return hit ? after(hit) : from;
+    }
+    if (const void* hit = ::memrchr(base + from, term_, piece)) return after(hit);
+    const std::size_t past = from + piece;
+    if (const void* hit = std::memchr(base + past, term_, limit - past)) return after(hit);
+    return limit == slice_.size() ? limit : from;
+  }
+
   SearchCore<M, S> core_;
   std::string_view slice_;
+  const platform::MapGuard* guard_;
+  std::size_t piece_;
+  uint8_t term_;
 };
 
 // A stream searched through the searcher's rolling line buffer, keeping the lines a later
@@ -89,10 +132,19 @@ class RollBufferStrategy {
         }
       }
     }
+    if (read_error_) {
+      // Nothing came before the error: the input could not be read at all.
+      if (!rdr_.read_anything()) return std::unexpected(std::move(*read_error_));
+      rdr_.consume_all();
+    }
     SearchEnd end;
     end.binary_offset = rdr_.binary_offset();
     end.byte_count = rdr_.absolute_offset();
-    return core_.sink().on_search_end(core_.searcher(), end);
+    if (auto ended = core_.sink().on_search_end(core_.searcher(), end); !ended) return ended;
+    // An input cut short by an error was searched as far as it came; the error follows.
+    if (!read_error_) read_error_ = rdr_.take_deferred_error();
+    if (read_error_) return std::unexpected(std::move(*read_error_));
+    return {};
   }
 
  private:
@@ -112,7 +164,10 @@ class RollBufferStrategy {
     const std::size_t old_len = rdr_.buffer().size();
     const std::size_t consumed = roll();
     auto filled = rdr_.fill();
-    if (!filled) return std::move(filled.error());
+    if (!filled) {
+      read_error_ = std::move(filled.error());
+      return SinkResult::stop();
+    }
     if (!had_binary) {
       if (auto off = rdr_.binary_offset()) {
         SinkResult r = core_.sink().on_binary_data(core_.searcher(), *off);
@@ -132,6 +187,7 @@ class RollBufferStrategy {
   SearchCore<M, S> core_;
   LineBufferReader<R>& rdr_;
   SearcherView view_;
+  std::optional<base::Error> read_error_;
 };
 
 // A whole input in memory where matches may span lines: each match widens to the lines

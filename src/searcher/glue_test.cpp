@@ -83,6 +83,37 @@ TEST(LineStrategies, InputsLargerThanTheLineBufferMatchTheSliceSearch) {
   }
 }
 
+// The slice search goes piece by piece; where the pieces end changes no event.
+TEST(LineStrategies, SlicePiecesGiveTheEventsOfOneWholeSearch) {
+  const std::string input = long_input(800) + "needle without an end";
+  SearcherBuilder plain;
+  plain.line_number(true);
+  const std::vector<std::pair<const char*, SearcherBuilder>> settings = {
+      {"plain", plain},
+      {"context", SearcherBuilder(plain).before_context(2).after_context(3)},
+      {"passthru", SearcherBuilder(plain).passthru(true)},
+      {"inverted with context", SearcherBuilder(plain).invert_match(true).after_context(1)},
+      {"limit with after-context", SearcherBuilder(plain).max_count(4).after_context(5)},
+      {"stop on a non-match", SearcherBuilder(plain).stop_on_nonmatch(true)},
+  };
+  for (const auto& [what, builder] : settings) {
+    for (const auto& m : {SubstringMatcher::plain("needle"), SubstringMatcher::line_oriented("needle")}) {
+      Searcher searcher = builder.build();
+      auto events = [&](std::size_t piece) {
+        RecordingSink sink;
+        auto r = SliceByLineStrategy<SubstringMatcher, RecordingSink>(searcher.view(m), m, input, sink,
+                                                                       nullptr, piece)
+                     .run();
+        EXPECT_TRUE(r.has_value());
+        return sink.events;
+      };
+      const auto whole = events(input.size());
+      ASSERT_GE(whole.size(), 3u) << what;
+      for (std::size_t piece : {1, 7, 150, 4096}) EXPECT_EQ(events(piece), whole) << what << " " << piece;
+    }
+  }
+}
+
 TEST(LineStrategies, ALongFirstLineGrowsTheLineBufferAndIsSearchedWhole) {
   const std::string input = std::string(200000, 'z') + "needle\nnext\n";
   Searcher searcher = SearcherBuilder().build();

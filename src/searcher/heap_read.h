@@ -71,29 +71,40 @@ base::Result<std::size_t> heap_read_once(R& reader, HeapBuffer& buf, std::size_t
   return n;
 }
 
+// The result of a whole-input read: an error, or success that may carry the read error
+// that cut the input short after some bytes (those bytes are in the buffer).
+using HeapReadResult = base::Result<std::optional<base::Error>>;
+
+// A read error: the bytes before it are kept when there are any.
+inline HeapReadResult heap_read_failed(HeapBuffer& buf, std::size_t len, base::Error error) {
+  if (len == 0) return std::unexpected(std::move(error));
+  buf.resize(len);
+  return std::optional<base::Error>(std::move(error));
+}
+
 template <class R>
-base::Result<void> heap_read_limited(HeapBuffer& buf, R& reader, uint64_t limit) {
+HeapReadResult heap_read_limited(HeapBuffer& buf, R& reader, uint64_t limit) {
   if (limit == 0) return std::unexpected(allocation_limit_exceeded(0));
   const std::size_t cap = static_cast<std::size_t>(std::min<uint64_t>(limit, SIZE_MAX));
-  if (auto r = heap_resize(buf, std::min(cap, kHeapReadInitial)); !r) return r;
+  if (auto r = heap_resize(buf, std::min(cap, kHeapReadInitial)); !r) return std::unexpected(r.error());
   std::size_t pos = 0;
   for (;;) {
     auto n = heap_read_once(reader, buf, pos);
-    if (!n) return std::unexpected(std::move(n.error()));
+    if (!n) return heap_read_failed(buf, pos, std::move(n.error()));
     if (*n == 0) {
       buf.resize(pos);
-      return {};
+      return std::nullopt;
     }
     pos += *n;
     if (pos < buf.size()) continue;
     if (buf.size() == cap) return std::unexpected(allocation_limit_exceeded(limit));
     const std::size_t grown = buf.size() > cap / 2 ? cap : buf.size() * 2;
-    if (auto r = heap_resize(buf, grown); !r) return r;
+    if (auto r = heap_resize(buf, grown); !r) return std::unexpected(r.error());
   }
 }
 
 template <class R>
-base::Result<void> heap_read_to_end(HeapBuffer& buf, R& reader) {
+HeapReadResult heap_read_to_end(HeapBuffer& buf, R& reader) {
   std::size_t len = 0;
   for (;;) {
     if (buf.capacity() == len) {
@@ -107,10 +118,10 @@ base::Result<void> heap_read_to_end(HeapBuffer& buf, R& reader) {
     }
     buf.resize(buf.capacity());
     auto n = heap_read_once(reader, buf, len);
-    if (!n) return std::unexpected(std::move(n.error()));
+    if (!n) return heap_read_failed(buf, len, std::move(n.error()));
     if (*n == 0) {
       buf.resize(len);
-      return {};
+      return std::nullopt;
     }
     len += *n;
   }
@@ -120,9 +131,11 @@ base::Result<void> heap_read_to_end(HeapBuffer& buf, R& reader) {
 
 // Reads everything `reader` yields into `cell`'s buffer, replacing what it held; the
 // buffer keeps its storage from one input to the next. `file`, when given, is the open
-// file the reader reads: its size is a hint for one reservation up front.
+// file the reader reads: its size is a hint for one reservation up front. A read error
+// after some bytes keeps them and comes back as the value, to be reported once they are
+// searched.
 template <class R>
-base::Result<void> fill_multi_line_buffer(const SearcherConfig& config, BorrowCell<HeapBuffer>& cell,
+detail::HeapReadResult fill_multi_line_buffer(const SearcherConfig& config, BorrowCell<HeapBuffer>& cell,
                                           R& reader, std::optional<int> file = std::nullopt) {
   VLK_ASSERT(config.multi_line, "assertion failed: self.config.multi_line");
   auto buf = cell.borrow_mut();

@@ -86,15 +86,28 @@ TEST(HeapRead, LimitBoundsTheDecodedLength) {
   }
 }
 
+// A read error after some bytes keeps them and comes back as the value; one before the
+// first byte is the read's failure.
 TEST(HeapRead, ReadErrorsComeBackUnchanged) {
   for (std::optional<uint64_t> limit : {std::optional<uint64_t>(), std::optional<uint64_t>(1 << 20)}) {
-    BorrowCell<HeapBuffer> cell{HeapBuffer()};
-    Source src(pattern(100000), 4096);
-    src.fail_at(70000);
-    auto r = fill_multi_line_buffer(multi_line(limit), cell, src);
-    ASSERT_FALSE(r.has_value());
-    EXPECT_EQ(r.error().io_errno(), EIO);
-    EXPECT_TRUE(cell.is_free());
+    for (std::size_t fail_at : {std::size_t{0}, std::size_t{70000}}) {
+      BorrowCell<HeapBuffer> cell{HeapBuffer()};
+      const std::string input = pattern(100000);
+      Source src(input, 4096);
+      src.fail_at(fail_at);
+      auto r = fill_multi_line_buffer(multi_line(limit), cell, src);
+      EXPECT_TRUE(cell.is_free());
+      if (fail_at == 0) {
+        ASSERT_FALSE(r.has_value());
+        EXPECT_EQ(r.error().io_errno(), EIO);
+        continue;
+      }
+      ASSERT_TRUE(r.has_value());
+      ASSERT_TRUE(r->has_value());
+      EXPECT_EQ((*r)->io_errno(), EIO);
+      EXPECT_TRUE(std::string_view(cell.borrow()->data(), cell.borrow()->size()) ==
+                  std::string_view(input).substr(0, fail_at));
+    }
   }
 }
 

@@ -61,6 +61,7 @@ void LineBuffer::clear() {
   data_end_ = 0;
   base_offset_ = 0;
   binary_offset_.reset();
+  deferred_error_.reset();
 }
 
 void LineBuffer::consume(std::size_t amt) {

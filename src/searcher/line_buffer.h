@@ -26,6 +26,17 @@ concept ByteReader = requires(R& r, std::span<char> out) {
   { r.read(out) } -> std::same_as<base::Result<std::size_t>>;
 };
 
+// Whether a reader's last read took all its source had at that moment (a pipe or a
+// terminal), so that another read may have to wait. A reader that cannot tell (bytes in
+// memory, a regular file) never is: reading it on costs no waiting.
+template <class R>
+bool reader_drained(const R& r) {
+  if constexpr (requires { { r.drained() } -> std::convertible_to<bool>; })
+    return r.drained();
+  else
+    return false;
+}
+
 struct LineBufferConfig {
   // The storage's size when the buffer is built.
   uint64_t capacity = kDefaultBufferCapacity;
@@ -98,9 +109,19 @@ class LineBuffer {
   }
 
   // Rolls, reads and detects binary data until at least one new complete line is in
-  // buffer() or the input ended. True when buffer() is not empty afterwards.
+  // buffer() or the input ended. True when buffer() is not empty afterwards. Reading
+  // stops early once a read took all the source had and brought a complete line, so
+  // that lines from a slow stream are searched as they come.
+  //
+  // A read error after bytes that are not yet in buffer() ends the input there: those
+  // bytes come first, as complete lines, and the next fill returns the error.
   template <ByteReader R>
   base::Result<bool> fill(R& reader);
+
+  // Whether any byte was read since clear(): an error then cut an input short.
+  bool read_anything() const { return base_offset_ + data_end_ > 0; }
+  // The error a fill put off, when the search stopped before the fill that returns it.
+  std::optional<base::Error> take_deferred_error() { return std::exchange(deferred_error_, std::nullopt); }
 
  private:
   struct FreeDeleter {
@@ -115,6 +136,7 @@ class LineBuffer {
   bool process_new_bytes(std::size_t start, bool& result);
 
   LineBufferConfig config_;
+  std::optional<base::Error> deferred_error_;
   std::unique_ptr<char, FreeDeleter> data_;
   std::size_t size_ = 0;
   std::size_t consume_pos_ = 0;
@@ -130,19 +152,39 @@ base::Result<bool> LineBuffer::fill(R& reader) {
   if (config_.binary_detection.is_quit() && binary_offset_) {
     return last_line_end_ != consume_pos_;
   }
+  // The end of a line not handed out yet, which a read error must not drop.
+  const std::size_t unfinished = data_end_ - last_line_end_;
   roll();
+  if (auto e = take_deferred_error()) return std::unexpected(std::move(*e));
+  const std::size_t fresh = data_end_;  // where this fill's bytes begin
   for (;;) {
     if (auto grown = ensure_capacity(); !grown) return std::unexpected(std::move(grown.error()));
     const std::size_t start = data_end_;
+    std::optional<base::Error> failed;
     while (data_end_ < size_) {
-      auto n = reader.read(std::span<char>(data_.get() + data_end_, size_ - data_end_));
-      if (!n) return std::unexpected(std::move(n.error()));
+      const std::size_t room = size_ - data_end_;
+      auto n = reader.read(std::span<char>(data_.get() + data_end_, room));
+      if (!n) {
+        failed = std::move(n.error());
+        break;
+      }
       if (*n == 0) break;
       // A reader that claims more than it was offered would corrupt the positions.
-      if (*n > size_ - data_end_) {
+      if (*n > room) {
         return std::unexpected(base::Error::msg("reader returned more bytes than requested"));
       }
       data_end_ += *n;
+      if (reader_drained(reader)) break;
+    }
+    if (failed) {
+      if (unfinished == 0 && data_end_ == fresh) return std::unexpected(std::move(*failed));
+      deferred_error_ = std::move(failed);
+      bool result = false;
+      if (data_end_ > start && process_new_bytes(start, result) &&
+          config_.binary_detection.is_quit() && binary_offset_)
+        return result;
+      last_line_end_ = data_end_;
+      return last_line_end_ != consume_pos_;
     }
     if (data_end_ == start) {
       last_line_end_ = data_end_;
@@ -168,6 +210,8 @@ class LineBufferReader {
   void consume_all() { buf_->consume_all(); }
   uint64_t absolute_offset() const { return buf_->absolute_offset(); }
   std::optional<uint64_t> binary_offset() const { return buf_->binary_offset(); }
+  bool read_anything() const { return buf_->read_anything(); }
+  std::optional<base::Error> take_deferred_error() { return buf_->take_deferred_error(); }
 
  private:
   R rdr_;

@@ -158,13 +158,86 @@ TEST(LineBufferTest, QuitDoesNotReadAgain) {
   EXPECT_EQ(reads, before);
 }
 
-TEST(LineBufferTest, ReadErrorIsReturned) {
-  ScriptedReader reader{"abc", 2};
-  reader.fail_at_end = EIO;
-  auto got = drain(config(), reader);
-  ASSERT_GE(got.size(), 1u);
-  EXPECT_EQ(got.front().substr(0, 7), "error: ");
-  EXPECT_NE(got.front().find("os error 5"), std::string::npos) << got.front();
+// A read error ends the input: the bytes not handed out before it come first as
+// complete lines, and the next fill returns the error.
+TEST(LineBufferTest, ReadErrorComesAfterTheBytesBeforeIt) {
+  using V = std::vector<std::string>;
+  const std::string eio = "error: Input/output error (os error 5)";
+  const auto quit = BinaryDetection::quit(0);
+  struct Case {
+    const char* name;
+    LineBufferConfig config;
+    std::string input;
+    std::size_t chunk;
+    V want;
+  } cases[] = {
+      {"nothing read", config(), "", 10, {eio, "offset 0 binary -"}},
+      {"an unfinished line", config(), "abc", 2, {R"(true "abc")", eio, "offset 3 binary -"}},
+      {"after complete lines", config(), "a\nb\n", 10, {R"(true "a\nb\n")", eio, "offset 4 binary -"}},
+      {"an unfinished line from an earlier fill", config(4), "ab\ncd", 4,
+       {R"(true "ab\n")", R"(true "cd")", eio, "offset 5 binary -"}},
+      {"an unfinished line that filled the storage", config(4), "abcd", 4,
+       {R"(true "abcd")", eio, "offset 4 binary -"}},
+      {"quit cuts before the error", config(64, quit), std::string("ab\0cd", 5), 10,
+       {R"(true "ab")", "false", "offset 2 binary 2"}},
+  };
+  for (const auto& c : cases) {
+    ScriptedReader reader{c.input, c.chunk};
+    reader.fail_at_end = EIO;
+    EXPECT_EQ(drain(c.config, reader), c.want) << c.name;
+  }
+}
+
+// A fill stops reading once a read took all there was and brought a complete line, so
+// that a slow stream's lines are searched as they come; it reads on over an unfinished
+// line, and a reader that cannot tell is read until the room is full.
+TEST(LineBufferTest, DrainedReaderEndsTheFillAtACompleteLine) {
+  struct Pipe {
+    std::vector<std::string> writes;  // what each read hands out, all of it
+    std::size_t next = 0;
+    bool last_drained = false;
+    bool tells = true;
+    base::Result<std::size_t> read(std::span<char> out) {
+      if (next == writes.size()) return 0;
+      std::string& w = writes[next];
+      std::size_t n = std::min(out.size(), w.size());
+      std::copy_n(w.data(), n, out.data());
+      w.erase(0, n);
+      if (w.empty()) ++next;
+      last_drained = tells && w.empty();
+      return n;
+    }
+    bool drained() const { return last_drained; }
+  };
+  using V = std::vector<std::string>;
+  struct Case {
+    const char* name;
+    std::vector<std::string> writes;
+    bool tells;
+    V want;
+  } cases[] = {
+      {"one fill per write", {"a\n", "b\nc", "\n"}, true,
+       {R"(true "a\n")", R"(true "b\n")", R"(true "c\n")", "false", "offset 6 binary -"}},
+      {"an unfinished line waits for its end", {"a", "b", "c\nd"}, true,
+       {R"(true "abc\n")", R"(true "d")", "false", "offset 5 binary -"}},
+      {"a reader that cannot tell", {"a\n", "b\nc", "\n"}, false,
+       {R"(true "a\nb\nc\n")", "false", "offset 6 binary -"}},
+  };
+  for (const auto& c : cases) {
+    LineBuffer buffer(config());
+    LineBufferReader rdr(Pipe{c.writes, 0, false, c.tells}, buffer);
+    V got;
+    for (;;) {
+      auto filled = rdr.fill();
+      ASSERT_TRUE(filled.has_value()) << c.name;
+      if (!*filled) break;
+      got.push_back("true " + show(rdr.buffer()));
+      rdr.consume_all();
+    }
+    got.push_back("false");
+    got.push_back(base::str_cat("offset ", rdr.absolute_offset(), " binary -"));
+    EXPECT_EQ(got, c.want) << c.name;
+  }
 }
 
 // A line too long for memory is an I/O error for that input, never a crash.

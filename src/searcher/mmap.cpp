@@ -21,10 +21,20 @@ void log_failure(std::optional<std::string_view> path, const base::Error& err) {
 
 }  // namespace
 
+base::Error file_changed_size_error() {
+  return base::Error::msg("the file changed size while it was searched");
+}
+
 std::optional<MemoryMap> open_memory_map(MmapPolicy policy, int fd,
                                          std::optional<std::string_view> path) {
   if (policy == MmapPolicy::Never) return std::nullopt;
-  auto info = platform::stat_fd(fd);
+  return open_memory_map(policy, fd, platform::stat_fd(fd), path);
+}
+
+std::optional<MemoryMap> open_memory_map(MmapPolicy policy, int fd,
+                                         const base::Result<platform::FileInfo>& info,
+                                         std::optional<std::string_view> path) {
+  if (policy == MmapPolicy::Never) return std::nullopt;
   if (!info) {
     log_failure(path, info.error());
     return std::nullopt;

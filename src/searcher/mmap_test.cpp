@@ -9,7 +9,9 @@
 
 #include <fstream>
 
+#include "matcher/testing/substring_matcher.h"
 #include "platform/file.h"
+#include "searcher/searcher.h"
 #include "searcher/testing/capture_logger.h"
 #include "searcher/testing/temp_dir.h"
 
@@ -85,6 +87,49 @@ TEST(MemoryMap, FailureMessageIsNotBuiltAboveDebug) {
   CaptureLogger log(base::LogLevel::Info);
   EXPECT_FALSE(open_memory_map(MmapPolicy::Try, 987654, "x").has_value());
   EXPECT_TRUE(log.lines().empty());
+}
+
+// A sink that shortens the searched file at its first match, as another process might,
+// and counts the matches.
+class ShorteningSink : public SinkDefaults {
+ public:
+  ShorteningSink(std::string path, off_t to) : path_(std::move(path)), to_(to) {}
+  SinkResult on_match(const SearcherView&, const LineMatch&) {
+    if (matches++ == 0) {
+      EXPECT_EQ(::truncate(path_.c_str(), to_), 0);
+    }
+    return SinkResult::go_on();
+  }
+  base::Result<void> on_search_end(const SearcherView&, const SearchEnd& end) {
+    searched = end.byte_count;
+    return {};
+  }
+  uint64_t matches = 0;
+  uint64_t searched = 0;
+
+ private:
+  std::string path_;
+  off_t to_;
+};
+
+// A mapped file shortened during its search: the lines before its new end are searched,
+// none after, and the search fails with the changed size. Also when the cut loses no
+// page, and when it falls mid-line.
+TEST(MemoryMap, AFileShortenedWhileSearchedEndsWithAnError) {
+  std::string input;
+  for (int i = 0; i < 200000; i++) input += "line " + std::to_string(100000 + i) + "\n";  // 12 bytes
+  const off_t cuts[] = {12 * 150000, 12 * 150000 + 5, static_cast<off_t>(input.size() - 3)};
+  for (off_t cut : cuts) {
+    TempDir dir;
+    const std::string path = dir.write("f", input);
+    Searcher searcher = SearcherBuilder().mmap(MmapPolicy::Try).build();
+    ShorteningSink sink(path, cut);
+    auto r = searcher.search_path(quenn_matcher::testing::SubstringMatcher::plain("line"), path, sink);
+    ASSERT_FALSE(r.has_value()) << cut;
+    EXPECT_EQ(r.error().display(), "the file changed size while it was searched");
+    EXPECT_EQ(sink.matches, static_cast<uint64_t>(cut / 12)) << cut;
+    EXPECT_EQ(sink.searched, static_cast<uint64_t>(cut / 12 * 12)) << cut;
+  }
 }
 
 }  // namespace

@@ -124,9 +124,10 @@ class Searcher {
   template <quenn_matcher::Matcher M, SearchSink S>
   base::Result<void> search_file(const M& matcher, int fd, std::optional<std::string_view> path,
                                  S& sink);
-  // Bytes in memory.
+  // Bytes in memory; `guard` guards them when they are a mapped file.
   template <quenn_matcher::Matcher M, SearchSink S>
-  base::Result<void> search_slice(const M& matcher, std::string_view bytes, S& sink);
+  base::Result<void> search_slice(const M& matcher, std::string_view bytes, S& sink,
+                                  const platform::MapGuard* guard = nullptr);
   // Any source of bytes (R may be a reference type: the reader is then borrowed).
   template <quenn_matcher::Matcher M, class R, SearchSink S>
     requires ByteReader<std::remove_reference_t<R>>
@@ -147,8 +148,18 @@ class Searcher {
   // Some("path") with the path's bytes escaped, or None.
   static std::string debug_path(std::optional<std::string_view> path);
 
+  // The multi-line strategy over the heap buffer; an input cut short by `cut_short` is
+  // searched as far as it came, and then the error is returned.
   template <quenn_matcher::Matcher M, SearchSink S>
-  base::Result<void> search_multi_line_heap(const M& matcher, S& sink);
+  base::Result<void> search_multi_line_heap(const M& matcher, S& sink,
+                                            std::optional<base::Error> cut_short) {
+    auto heap = multi_line_buffer_.borrow();
+    auto r = MultiLineStrategy<M, S>(view(matcher), matcher, std::string_view(heap->data(), heap->size()),
+                                     sink)
+                 .run();
+    if (r && cut_short) return std::unexpected(std::move(*cut_short));
+    return r;
+  }
 
   SearcherConfig config_;
   DecoderSettings decoder_settings_;
@@ -176,41 +187,58 @@ base::Result<void> Searcher::search_path(const M& matcher, std::string_view path
 template <quenn_matcher::Matcher M, SearchSink S>
 base::Result<void> Searcher::search_file(const M& matcher, int fd,
                                          std::optional<std::string_view> path, S& sink) {
-  if (auto map = open_memory_map(config_.mmap, fd, path)) {
-    VLK_TRACE(detail::kSearcherTarget, debug_path(path), ": searching via memory map");
-    return search_slice(matcher, map->bytes(), sink);
+  // Where the file was looked at for a map anyway, a read file's size is known and
+  // reading ends there without a last read to find the end. (Files under /proc report 0
+  // and still have content.) Without maps no look is taken: it would cost what that last
+  // read costs.
+  std::optional<uint64_t> size;
+  if (config_.mmap == MmapPolicy::Try) {
+    const auto info = platform::stat_fd(fd);
+    if (auto map = open_memory_map(config_.mmap, fd, info, path)) {
+      VLK_TRACE(detail::kSearcherTarget, debug_path(path), ": searching via memory map");
+      platform::MapGuard guard(map->map(), fd);
+      auto r = search_slice(matcher, map->bytes(), sink, &guard);
+      if (!r) return r;
+      // A file shortened within its last page loses no page, but its size tells.
+      if (guard.lost() || guard.backed_size() < map->bytes().size())
+        return std::unexpected(file_changed_size_error());
+      return r;
+    }
+    if (info && info->is_file() && info->size > 0) size = info->size;
   }
   if (multi_line_active(matcher)) {
     VLK_TRACE(detail::kSearcherTarget, debug_path(path),
               ": reading entire file on to heap for mulitline");
+    std::optional<base::Error> cut_short;
     {
       auto work = decode_buffer_.borrow_mut();
-      auto rdr = TranscodingReader<FdReader>::make(decoder_settings_, *work, FdReader(fd));
+      auto rdr = TranscodingReader<FdReader>::make(decoder_settings_, *work, FdReader(fd, size));
       if (!rdr) return std::unexpected(std::move(rdr.error()));
-      if (auto r = fill_multi_line_buffer(config_, multi_line_buffer_, *rdr, fd); !r) return r;
+      auto r = fill_multi_line_buffer(config_, multi_line_buffer_, *rdr, fd);
+      if (!r) return std::unexpected(std::move(r.error()));
+      cut_short = std::move(*r);
     }
     VLK_TRACE(detail::kSearcherTarget, debug_path(path), ": searching via multiline strategy");
-    auto heap = multi_line_buffer_.borrow();
-    return MultiLineStrategy<M, S>(view(matcher), matcher, std::string_view(heap->data(), heap->size()), sink)
-        .run();
+    return search_multi_line_heap(matcher, sink, std::move(cut_short));
   }
   VLK_TRACE(detail::kSearcherTarget, debug_path(path), ": searching using generic reader");
-  return search_reader(matcher, FdReader(fd), sink);
+  return search_reader(matcher, FdReader(fd, size), sink);
 }
 
 template <quenn_matcher::Matcher M, SearchSink S>
-base::Result<void> Searcher::search_slice(const M& matcher, std::string_view bytes, S& sink) {
+base::Result<void> Searcher::search_slice(const M& matcher, std::string_view bytes, S& sink,
+                                          const platform::MapGuard* guard) {
   if (auto ok = check_config(matcher); !ok) return std::unexpected(detail::config_to_io(ok.error()));
   if (slice_needs_transcoding(config_.encoding, config_.detect_bom, bytes)) {
     VLK_TRACE(detail::kSearcherTarget, "slice reader: needs transcoding, using generic reader");
-    return search_reader(matcher, SliceReader(bytes), sink);
+    return search_reader(matcher, SliceReader(bytes, guard), sink);
   }
   if (multi_line_active(matcher)) {
     VLK_TRACE(detail::kSearcherTarget, "slice reader: searching via multiline strategy");
     return MultiLineStrategy<M, S>(view(matcher), matcher, bytes, sink).run();
   }
   VLK_TRACE(detail::kSearcherTarget, "slice reader: searching via slice-by-line strategy");
-  return SliceByLineStrategy<M, S>(view(matcher), matcher, bytes, sink).run();
+  return SliceByLineStrategy<M, S>(view(matcher), matcher, bytes, sink, guard).run();
 }
 
 template <quenn_matcher::Matcher M, class R, SearchSink S>
@@ -223,11 +251,10 @@ base::Result<void> Searcher::search_reader(const M& matcher, R&& reader, S& sink
   if (!rdr) return std::unexpected(std::move(rdr.error()));
   if (multi_line_active(matcher)) {
     VLK_TRACE(detail::kSearcherTarget, "generic reader: reading everything to heap for multiline");
-    if (auto r = fill_multi_line_buffer(config_, multi_line_buffer_, *rdr); !r) return r;
+    auto r = fill_multi_line_buffer(config_, multi_line_buffer_, *rdr);
+    if (!r) return std::unexpected(std::move(r.error()));
     VLK_TRACE(detail::kSearcherTarget, "generic reader: searching via multiline strategy");
-    auto heap = multi_line_buffer_.borrow();
-    return MultiLineStrategy<M, S>(view(matcher), matcher, std::string_view(heap->data(), heap->size()), sink)
-        .run();
+    return search_multi_line_heap(matcher, sink, std::move(*r));
   }
   auto lines = line_buffer_.borrow_mut();
   LineBufferReader<TranscodingReader<Source>&> lbr(*rdr, *lines);

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <sys/stat.h>
 
 #include <cerrno>
@@ -184,32 +186,44 @@ class BrokenReader {
   base::Result<std::size_t> read(std::span<char> buf) {
     if (left_ == 0) return std::unexpected(base::Error::io(EIO));
     std::size_t n = std::min(left_, buf.size());
-    for (std::size_t i = 0; i < n; i++) buf[i] = i % 10 == 9 ? '\n' : 'a';
+    for (std::size_t i = 0; i < n; i++) buf[i] = (pos_ + i) % 10 == 9 ? '\n' : 'a';
     left_ -= n;
+    pos_ += n;
     return n;
   }
 
  private:
   std::size_t left_;
+  std::size_t pos_ = 0;
 };
 
-TEST(SearcherCheck, ReadErrorsEndTheSearchWithoutItsEndEvent) {
+// A read error ends the input: what came before it is searched to its end event (a
+// last unterminated line included), and then the search fails with the error. An input
+// that fails before its first byte ends without the end event.
+TEST(SearcherCheck, ReadErrorsComeAfterTheLinesReadBeforeThem) {
+  struct Case {
+    std::size_t ok;  // bytes before the error; every tenth is a line end
+    std::size_t matches;  // one per line; the multi-line search joins touching lines
+  } cases[] = {{0, 0}, {5, 1}, {200000, 20000}};
   for (bool multi : {false, true}) {
-    for (std::size_t ok : {std::size_t{0}, std::size_t{5}, std::size_t{200000}}) {
+    for (const Case& c : cases) {
       Searcher s = SearcherBuilder().multi_line(multi).build();
       RecordingSink sink;
-      BrokenReader rdr(ok);
+      BrokenReader rdr(c.ok);
       auto r = s.search_reader(SubstringMatcher::plain("a"), rdr, sink);
       ASSERT_FALSE(r.has_value());
       EXPECT_EQ(r.error().io_errno(), EIO);
-      // The heap read fails before the search starts; the roll buffer after it.
-      if (multi) {
-        EXPECT_TRUE(sink.events.empty());
+      const auto matches = static_cast<std::size_t>(
+          std::count_if(sink.events.begin(), sink.events.end(),
+                        [](const std::string& e) { return e.rfind("match", 0) == 0; }));
+      EXPECT_EQ(matches, multi ? std::min<std::size_t>(c.matches, 1) : c.matches) << multi << " " << c.ok;
+      if (c.ok == 0) {
+        // The heap read fails before the search starts; the roll buffer after it.
+        EXPECT_EQ(sink.events, multi ? std::vector<std::string>{} : std::vector<std::string>{"start"});
       } else {
         ASSERT_FALSE(sink.events.empty());
-        EXPECT_EQ(sink.events.front(), "start");
+        EXPECT_EQ(sink.events.back(), "end - " + std::to_string(c.ok)) << multi;
       }
-      for (const std::string& e : sink.events) EXPECT_NE(e.rfind("end", 0), 0u) << e;
       EXPECT_TRUE(s.buffers_free());
     }
   }

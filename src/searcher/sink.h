@@ -115,7 +115,9 @@ struct SearchEnd {
 // A sink receives, for one input: on_search_start once; then on_match, on_context,
 // on_context_break and on_binary_data (at most once) in the order the lines are reached;
 // then on_search_end once, also after any operation answered stop, but not after an
-// error. Sinks are template parameters of the searcher, so every call is direct.
+// error of an operation. A stream cut short by a read error is searched as far as it
+// came and ends with on_search_end before the search returns that error. Sinks are
+// template parameters of the searcher, so every call is direct.
 template <class S>
 concept SearchSink = requires(S& sink, const SearcherView& searcher, const LineMatch& match,
                               const ContextLine& context, const SearchEnd& end, uint64_t offset) {

@@ -4,44 +4,73 @@
 
 #include <cerrno>
 #include <concepts>
+#include <cstdint>
 #include <cstring>
+#include <new>
 #include <optional>
 #include <span>
 #include <string_view>
 #include <utility>
+#include <vector>
 
 #include "base/error.h"
 #include "platform/file.h"
+#include "platform/mmap.h"
 #include "searcher/decoder.h"
 #include "searcher/encoding.h"
 #include "searcher/line_buffer.h"
+#include "searcher/mmap.h"
 
 namespace quenn_searcher {
 
-// Bytes already in memory, read as a stream.
+// Bytes already in memory, read as a stream. Over a guarded map, the reads end where the
+// file now ends, and fail with file_changed_size_error() once it shrank.
 class SliceReader {
  public:
-  explicit SliceReader(std::string_view bytes) : rest_(bytes) {}
+  explicit SliceReader(std::string_view bytes, const platform::MapGuard* guard = nullptr)
+      : bytes_(bytes), guard_(guard) {}
   base::Result<std::size_t> read(std::span<char> buf) {
-    std::size_t n = std::min(buf.size(), rest_.size());
-    std::memcpy(buf.data(), rest_.data(), n);
-    rest_.remove_prefix(n);
+    const std::size_t end = guard_ ? guard_->backed_size() : bytes_.size();
+    if (end < bytes_.size() && pos_ >= end) return std::unexpected(file_changed_size_error());
+    const std::size_t n = std::min(buf.size(), end - pos_);
+    std::memcpy(buf.data(), bytes_.data() + pos_, n);
+    if (guard_ && guard_->lost()) return std::unexpected(file_changed_size_error());
+    pos_ += n;
     return n;
   }
 
  private:
-  std::string_view rest_;
+  std::string_view bytes_;
+  std::size_t pos_ = 0;
+  const platform::MapGuard* guard_;
 };
 
-// An open file, read from its current position; the file stays the caller's.
+// An open file, read from its current position; the file stays the caller's. With its
+// size known (a regular file's, when it was looked at for a map), reading ends there
+// without a last read to learn of the end: bytes written to the file after that look are
+// not searched, as with a memory map.
 class FdReader {
  public:
-  explicit FdReader(int fd) : fd_(fd) {}
-  base::Result<std::size_t> read(std::span<char> buf) { return platform::read_some(fd_, buf); }
+  explicit FdReader(int fd, std::optional<uint64_t> size = std::nullopt) : fd_(fd), left_(size) {}
+  base::Result<std::size_t> read(std::span<char> buf) {
+    if (left_ == uint64_t{0}) return 0;
+    auto n = platform::read_some(fd_, buf);
+    if (!n) return n;
+    drained_ = *n < buf.size();
+    if (*n == 0)
+      left_ = 0;  // the end stays the end, also for a file that shrank under us
+    else if (left_)
+      *left_ -= std::min<uint64_t>(*left_, *n);
+    return n;
+  }
+  // The last read took all there was: a pipe or terminal may have more later.
+  bool drained() const { return drained_; }
   int fd() const { return fd_; }
 
  private:
   int fd_;
+  std::optional<uint64_t> left_;
+  bool drained_ = false;
 };
 
 struct DecoderSettings {
@@ -83,17 +112,29 @@ class TranscodingReader {
     if (out.empty()) return 0;
     if (!sniffed_) {
       sniffed_ = true;
-      if (auto r = sniff(); !r) return std::unexpected(r.error());
+      if (looks_for_mark()) {
+        // Without a decoder the first bytes go straight to the caller and the mark is
+        // looked for there, so that a plain input costs no read of its own.
+        if (!decoder_ && out.size() >= 3) {
+          auto n = first_read(out);
+          // Nothing to hand over yet (a mark alone, or the end): read on below.
+          if (!n || *n > 0) return n;
+        } else if (auto r = first_read_into_work(); !r) {
+          return std::unexpected(std::move(r.error()));
+        }
+      }
     }
     if (!decoder_) {
-      if (peek_pos_ < peek_len_) {
-        std::size_t n = std::min(out.size(), peek_len_ - peek_pos_);
-        std::memcpy(out.data(), peek_ + peek_pos_, n);
-        peek_pos_ += n;
+      if (raw_pos_ < raw_len_) {
+        std::size_t n = std::min(out.size(), raw_len_ - raw_pos_);
+        std::memcpy(out.data(), raw().data() + raw_pos_, n);
+        raw_pos_ += n;
         return n;
       }
       if (eof_) return 0;
-      return read_retrying(src_, out);
+      auto n = source_read(out);
+      if (n && *n == 0) eof_ = true;
+      return n;
     }
     if (held_pos_ < held_len_) return serve_held(out);
     if (out.size() >= kMinDecodeOutput) return decode_into(out);
@@ -105,26 +146,81 @@ class TranscodingReader {
     return serve_held(out);
   }
 
+  // The last read took all the source had: a later one may have to wait for more.
+  bool drained() const {
+    if (held_pos_ < held_len_ || raw_pos_ < raw_len_) return false;
+    return eof_ || reader_drained(src_);
+  }
+
  private:
   TranscodingReader(const DecoderSettings& settings, std::span<char> work, R source,
                     std::optional<Decoder> dec)
-      : settings_(settings), work_(work), src_(std::forward<R>(source)), decoder_(std::move(dec)) {}
+      : settings_(settings), work_(work), src_(std::forward<R>(source)),
+        decoder_(std::move(dec)) {}
 
-  base::Result<void> sniff() {
-    const bool run_sniff =
-        settings_.sniff_bom && (!settings_.encoding || settings_.bom_replaces_encoding);
-    if (!run_sniff && !settings_.remove_bom) return {};
-    while (peek_len_ < 3) {
-      auto n = read_retrying(src_, std::span<char>(peek_ + peek_len_, 3 - peek_len_));
-      if (!n) return std::unexpected(n.error());
+  bool runs_sniff() const {
+    return settings_.sniff_bom && (!settings_.encoding || settings_.bom_replaces_encoding);
+  }
+  bool looks_for_mark() const { return runs_sniff() || settings_.remove_bom; }
+
+  // A read error that came after some bytes is returned by the next read, so that the
+  // bytes are not lost.
+  base::Result<std::size_t> source_read(std::span<char> buf) {
+    if (pending_) {
+      base::Error e = std::move(*pending_);
+      pending_.reset();
+      return std::unexpected(std::move(e));
+    }
+    return read_retrying(src_, buf);
+  }
+
+  // Reads into `buf` until the mark can be judged: 3 bytes, or the end of the input.
+  base::Result<std::size_t> read_first_bytes(std::span<char> buf) {
+    std::size_t got = 0;
+    while (got < 3) {
+      auto n = source_read(buf.subspan(got));
+      if (!n) {
+        if (got == 0) return n;
+        pending_ = std::move(n.error());
+        break;
+      }
       if (*n == 0) {
         eof_ = true;
         break;
       }
-      peek_len_ += *n;
+      got += *n;
     }
-    auto p = [&](std::size_t i) { return static_cast<unsigned char>(peek_[i]); };
-    if (run_sniff && peek_len_ == 3) {
+    return got;
+  }
+
+  base::Result<std::size_t> first_read(std::span<char> out) {
+    auto got = read_first_bytes(out);
+    if (!got) return got;
+    const std::size_t skip = judge_mark(out.first(*got));
+    const std::size_t rest = *got - skip;
+    if (decoder_) {
+      // A UTF-16 mark: what came is the decoder's first input.
+      if (auto r = keep_raw(out.subspan(skip, rest)); !r) return std::unexpected(std::move(r.error()));
+      return read(out);
+    }
+    if (skip > 0) std::memmove(out.data(), out.data() + skip, rest);
+    return rest;
+  }
+
+  base::Result<void> first_read_into_work() {
+    auto got = read_first_bytes(work_);
+    if (!got) return std::unexpected(std::move(got.error()));
+    raw_pos_ = judge_mark(work_.first(*got));
+    raw_len_ = *got;
+    return {};
+  }
+
+  // Installs the decoder a byte-order mark at the start of `first` asks for, and returns
+  // how many of its bytes are the mark to drop.
+  std::size_t judge_mark(std::span<const char> first) {
+    auto p = [&](std::size_t i) { return static_cast<unsigned char>(first[i]); };
+    const std::size_t n = first.size();
+    if (runs_sniff() && n >= 3) {
       if (p(0) == 0xEF && p(1) == 0xBB && p(2) == 0xBF) {
         if (!settings_.pass_utf8_unchanged) set_decoder(TextEncoding::utf8());
       } else if (p(0) == 0xFF && p(1) == 0xFE) {
@@ -133,19 +229,26 @@ class TranscodingReader {
         set_decoder(TextEncoding::utf16be());
       }
     }
-    if (settings_.remove_bom) {
-      if (peek_len_ >= 2 && ((p(0) == 0xFF && p(1) == 0xFE) || (p(0) == 0xFE && p(1) == 0xFF)))
-        peek_pos_ = 2;
-      else if (peek_len_ == 3 && p(0) == 0xEF && p(1) == 0xBB && p(2) == 0xBF)
-        peek_pos_ = 3;
+    if (!settings_.remove_bom) return 0;
+    if (n >= 2 && ((p(0) == 0xFF && p(1) == 0xFE) || (p(0) == 0xFE && p(1) == 0xFF))) return 2;
+    if (n >= 3 && p(0) == 0xEF && p(1) == 0xBB && p(2) == 0xBF) return 3;
+    return 0;
+  }
+
+  // Bytes read into the caller's buffer that the decoder must see first. More than the
+  // decode buffer holds (a first read of a UTF-16 input) go to a buffer of their own.
+  base::Result<void> keep_raw(std::span<const char> bytes) {
+    raw_in_spill_ = bytes.size() > work_.size();
+    if (raw_in_spill_) {
+      try {
+        spill_.resize(bytes.size());
+      } catch (const std::bad_alloc&) {
+        return std::unexpected(base::out_of_memory_error());
+      }
     }
-    if (decoder_) {
-      // What is left of the peeked bytes is the first raw input of the decoder.
-      raw_len_ = peek_len_ - peek_pos_;
-      std::memcpy(work_.data(), peek_ + peek_pos_, raw_len_);
-      raw_pos_ = 0;
-      peek_pos_ = peek_len_;
-    }
+    std::memcpy(raw().data(), bytes.data(), bytes.size());
+    raw_pos_ = 0;
+    raw_len_ = bytes.size();
     return {};
   }
 
@@ -154,7 +257,8 @@ class TranscodingReader {
   base::Result<std::size_t> decode_into(std::span<char> dst) {
     for (;;) {
       if (raw_pos_ == raw_len_ && !eof_) {
-        auto n = read_retrying(src_, work_);
+        raw_in_spill_ = false;
+        auto n = source_read(work_);
         if (!n) return std::unexpected(n.error());
         raw_pos_ = 0;
         raw_len_ = *n;
@@ -162,7 +266,7 @@ class TranscodingReader {
       }
       if (raw_pos_ < raw_len_) {
         auto in = std::span<const unsigned char>(
-            reinterpret_cast<const unsigned char*>(work_.data()) + raw_pos_, raw_len_ - raw_pos_);
+            reinterpret_cast<const unsigned char*>(raw().data()) + raw_pos_, raw_len_ - raw_pos_);
         DecodeResult r = decoder_->decode(in, dst);
         raw_pos_ += r.read;
         if (r.written > 0) return r.written;
@@ -183,16 +287,18 @@ class TranscodingReader {
 
   DecoderSettings settings_;
   std::span<char> work_;
+  // The raw bytes not yet passed on or decoded lie in the decode buffer, or in spill_.
+  std::span<char> raw() { return raw_in_spill_ ? std::span<char>(spill_) : work_; }
+  bool raw_in_spill_ = false;
+  std::size_t raw_pos_ = 0;
+  std::size_t raw_len_ = 0;
+  std::vector<char> spill_;
   R src_;
   std::optional<Decoder> decoder_;
+  std::optional<base::Error> pending_;
   bool sniffed_ = false;
   bool eof_ = false;       // the source said it has nothing more
   bool finished_ = false;  // the decoder was told the input ended
-  char peek_[3] = {};
-  std::size_t peek_len_ = 0;
-  std::size_t peek_pos_ = 0;
-  std::size_t raw_pos_ = 0;
-  std::size_t raw_len_ = 0;
   char held_[2 * kMinDecodeOutput] = {};
   std::size_t held_pos_ = 0;
   std::size_t held_len_ = 0;

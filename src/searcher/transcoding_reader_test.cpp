@@ -6,9 +6,13 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <cerrno>
 #include <string>
 #include <vector>
+
+#include "searcher/testing/temp_dir.h"
 
 namespace quenn_searcher {
 namespace {
@@ -160,6 +164,8 @@ TEST(TranscodingReader, LongInputsCrossTheDecodeBuffer) {
     want_sjis += i % 7 == 0 ? "\n" : "\xE3\x81\x82";
   }
   EXPECT_EQ(read_all(settings_for(std::nullopt), ChunkReader(be, 5000), 65536), want_be);
+  // The mark is found in a first read far larger than the decode buffer.
+  EXPECT_EQ(read_all(settings_for(std::nullopt), ChunkReader(be, 1 << 20), 65536), want_be);
   EXPECT_EQ(read_all(settings_for("sjis"), ChunkReader(sjis, 4097), 1000), want_sjis);
 }
 
@@ -279,6 +285,72 @@ TEST(TranscodingReader, SourceErrorsComeBackUnchanged) {
       EXPECT_EQ(n.error().io_errno(), EIO);
     }
   }
+}
+
+// The first read goes to the caller's buffer and is looked at there; a read error after
+// some bytes comes after them.
+TEST(TranscodingReader, FirstReadIsTheCallersAndErrorsComeAfterTheBytes) {
+  struct CutCase {
+    std::string input;
+    std::size_t ok;  // bytes before the error
+    std::string want;
+  } cases[] = {
+      {"ab", 2, "ab"},
+      {"\xEF\xBB\xBF" "abc", 5, "ab"},
+      {"\xFF\xFE" "a\0b\0"s, 6, "ab"},
+  };
+  for (const CutCase& c : cases) {
+    class Cut {
+     public:
+      Cut(std::string s, std::size_t ok) : s_(std::move(s)), ok_(ok) {}
+      base::Result<std::size_t> read(std::span<char> buf) {
+        if (pos_ == ok_) return std::unexpected(base::Error::io(EIO));
+        std::size_t n = std::min(buf.size(), ok_ - pos_);
+        s_.copy(buf.data(), n, pos_);
+        pos_ += n;
+        return n;
+      }
+
+     private:
+      std::string s_;
+      std::size_t ok_, pos_ = 0;
+    };
+    std::vector<char> work(8192);
+    auto rdr = TranscodingReader<Cut>::make(settings_for(std::nullopt), work, Cut(c.input, c.ok));
+    ASSERT_TRUE(rdr);
+    std::string out;
+    char buf[4096];
+    base::Result<std::size_t> n;
+    while ((n = rdr->read(buf)) && *n > 0) out.append(buf, *n);
+    EXPECT_EQ(out, c.want);
+    ASSERT_FALSE(n.has_value());
+    EXPECT_EQ(n.error().io_errno(), EIO);
+  }
+}
+
+// A file read with its size known ends at that size, and tells a drained pipe from a
+// file.
+TEST(FdReader, EndsAtTheKnownSizeAndTellsPipes) {
+  testing::TempDir dir;
+  const std::string path = dir.write("f", "0123456789\n");
+  auto fd = platform::open_read(path);
+  ASSERT_TRUE(fd);
+  FdReader file(fd->get(), 4);  // the file grew after its size was taken
+  char buf[64];
+  EXPECT_EQ(*file.read(buf), 11u);  // what one read brings is kept
+  EXPECT_EQ(*file.read(buf), 0u);
+  EXPECT_EQ(*file.read(buf), 0u);
+
+  int p[2];
+  ASSERT_EQ(::pipe(p), 0);
+  platform::UniqueFd r(p[0]), w(p[1]);
+  ASSERT_EQ(::write(w.get(), "ab\n", 3), 3);
+  FdReader pipe(r.get());
+  EXPECT_FALSE(pipe.drained());
+  EXPECT_EQ(*pipe.read(buf), 3u);
+  EXPECT_TRUE(pipe.drained());
+  w.reset();
+  EXPECT_EQ(*pipe.read(buf), 0u);
 }
 
 TEST(TranscodingReader, RefusesATinyDecodeBuffer) {

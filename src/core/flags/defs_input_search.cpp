@@ -88,9 +88,11 @@ your \fBPATH\fP. Either an empty string \fICOMMAND\fP or the
 \flag-negate{pre} flag will disable this behavior.
 .sp
 The \fICOMMAND\fP is also given the contents of \fIPATH\fP on its standard
-input, and a failing exit status or output on standard error is reported as
-an error for that file. A path that begins with a dash is passed with
-\fB./\fP in front of it, so that the command does not read it as an option.
+input. When it exits with a failing status, that is reported as an error for
+that file, quoting what it wrote on standard error. What it writes on
+standard error is ignored when it exits successfully. A path that begins with
+a dash is passed with \fB./\fP in front of it, so that the command does not
+read it as an option.
 .sp
 A preprocessor is not run when velkin is searching standard input.
 .sp

@@ -1,0 +1,378 @@
+"""vlk under injected faults: slow streams, inputs that fail or shrink while they are
+read, a dead standard output, lowered memory limits and signals."""
+
+import os
+import queue
+import shutil
+import stat
+import subprocess
+import threading
+import unittest
+
+from harness import TreeTest, main, sanitized, spawn
+
+# A child that prints a matching line, then waits until the file named by $RELEASE exists
+# (at most a minute), then prints another.
+WAITING_CHILD = """#!/bin/sh
+echo "hit one"
+n=0
+while [ ! -e "$RELEASE" ] && [ $n -lt 1200 ]; do sleep 0.05; n=$((n+1)); done
+echo "hit two"
+"""
+
+
+class LineReader:
+    """Reads a process's standard output line by line on a thread, so that a test can wait
+    for one line with a time limit."""
+
+    def __init__(self, stream):
+        self.lines = queue.Queue()
+        self.thread = threading.Thread(target=self._pump, args=(stream,), daemon=True)
+        self.thread.start()
+
+    def _pump(self, stream):
+        for line in iter(stream.readline, b""):
+            self.lines.put(line)
+        self.lines.put(None)
+
+    def next(self, timeout=60):
+        try:
+            return self.lines.get(timeout=timeout)
+        except queue.Empty:
+            return "timed out"
+
+
+class StreamingInput(TreeTest):
+    """A line that came on a stream is searched and printed at once, while the stream waits
+    for more; nothing waits for a full buffer or for the end."""
+
+    def script(self, name, body):
+        path = self.tree.write("bin/" + name, body)
+        os.chmod(path, 0o755)
+        return path
+
+    def check_stream(self, args, env=None, stdin=None, feed=None, release=None):
+        proc = spawn(["--line-buffered"] + args, cwd=self.tree.root, env=env, stdin=stdin,
+                     stdout=subprocess.PIPE, stderr=subprocess.PIPE)
+        try:
+            lines = LineReader(proc.stdout)
+            if feed:
+                feed(proc)
+            self.assertEqual(lines.next(), b"hit one\n")
+            release(proc)
+            self.assertEqual(lines.next(), b"hit two\n")
+            self.assertEqual(lines.next(), None)
+            self.assertEqual(proc.wait(timeout=60), 0, proc.stderr.read())
+        finally:
+            if proc.poll() is None:
+                proc.kill()
+                proc.wait()
+            proc.stdout.close()
+            proc.stderr.close()
+
+    def test_standard_input(self):
+        def feed(proc):
+            proc.stdin.write(b"hit one\nmiss\n")
+            proc.stdin.flush()
+
+        def release(proc):
+            proc.stdin.write(b"hit two\n")
+            proc.stdin.close()
+
+        self.check_stream(["hit"], stdin=subprocess.PIPE, feed=feed, release=release)
+
+    def test_named_pipe(self):
+        fifo = self.tree.path("fifo")
+        os.mkfifo(fifo)
+        writer = {}
+
+        def feed(proc):
+            writer["f"] = open(fifo, "wb", buffering=0)  # waits for vlk to open it
+            writer["f"].write(b"hit one\n")
+
+        def release(proc):
+            writer["f"].write(b"hit two\n")
+            writer["f"].close()
+
+        self.check_stream(["hit", "fifo"], feed=feed, release=release)
+
+    def test_children(self):
+        release_file = self.tree.path("release")
+        self.tree.write("a.txt", "unused\n")
+        self.tree.write("a.gz", b"not read by the fake gzip\n")
+        pre = self.script("pre", WAITING_CHILD)
+        self.script("gzip", WAITING_CHILD)
+        env = {"RELEASE": release_file, "PATH": self.tree.path("bin") + os.pathsep + os.environ["PATH"]}
+        cases = [
+            (["--pre", pre, "hit", "a.txt"]),
+            (["-z", "hit", "a.gz"]),
+        ]
+        for args in cases:
+            with self.subTest(args=args):
+                if os.path.exists(release_file):
+                    os.unlink(release_file)
+                self.check_stream(args, env=env, release=lambda proc: open(release_file, "w").close())
+
+
+# The formats whose decompressors pass on what they could decode before a cut.
+COMPRESSORS = [("gzip", ".gz", ["gzip", "-c"]), ("xz", ".xz", ["xz", "-c"]),
+               ("zstd", ".zst", ["zstd", "-c", "-q"])]
+
+
+class LateFailures(TreeTest):
+    """A child that fails after printing: its lines are searched and shown (one thread) or
+    dropped with the file's output (several threads), and the failure is reported."""
+
+    files = {"doc.txt": "unused\n", "other.txt": "hit other\n"}
+
+    def test_preprocessor_failing_after_its_output(self):
+        pre = self.tree.write("bin/five-then-fail", "#!/bin/sh\nfor i in 1 2 3 4 5; do echo \"hit $i\"; done\n"
+                              "echo 'gave up' >&2\nexit 1\n")
+        os.chmod(pre, 0o755)
+        five = ["doc.txt:hit %d" % i for i in range(1, 6)]
+        cases = [
+            # args, the lines of doc.txt with one thread
+            ([], five),
+            (["-n"], ["doc.txt:%d:hit %d" % (i, i) for i in range(1, 6)]),
+            (["-c"], ["doc.txt:5"]),
+            (["-U"], five),
+        ]
+        for args, doc_lines in cases:
+            other = "other.txt:1" if args == ["-c"] else "other.txt:hit other"
+            if args == ["-n"]:
+                other = "other.txt:1:hit other"
+            for threads in ("-j1", "-j2"):
+                with self.subTest(args=args, threads=threads):
+                    r = self.vlk(threads, "--pre", pre, "--pre-glob", "doc.txt", *args, "hit", "doc.txt",
+                                 "other.txt")
+                    self.assertEqual(r.status, 2)
+                    want = (doc_lines if threads == "-j1" else []) + [other]
+                    self.assertEqual(sorted(r.out.splitlines()), sorted(want))
+                    self.assertTrue(r.err.startswith("vlk: doc.txt: "), r.err)
+                    self.assertIn("gave up", r.err)
+
+    def test_truncated_archives_keep_the_lines_before_the_cut(self):
+        text = b"".join(b"line %05d of the archive%s\n" % (i, b" needle" if i % 3 == 0 else b"")
+                        for i in range(20486))
+        made = 0
+        for program, ext, cmd in COMPRESSORS:
+            if shutil.which(program) is None:
+                continue
+            made += 1
+            packed = subprocess.run(cmd, input=text, capture_output=True, check=True).stdout
+            name = "cut" + ext
+            self.tree.write(name, packed[: len(packed) // 2])
+            # What the decompressor itself yields before it fails, a cut last line included.
+            got = subprocess.run([program, "-d", "-c"], input=packed[: len(packed) // 2],
+                                 capture_output=True).stdout
+            self.assertGreater(len(got), 65536)
+            lines = got.split(b"\n")
+            if lines[-1] == b"":
+                lines.pop()
+            needles = [ln for ln in lines if b"needle" in ln]
+            with self.subTest(archive=name):
+                r = self.vlk("-j1", "-z", "-c", "needle", name)
+                self.assertEqual((r.status, r.out), (2, "%d\n" % len(needles)), r.err)
+                self.assertTrue(r.err.startswith("vlk: %s: " % name), r.err)
+                r = self.vlk("-j1", "-z", "needle", name)
+                self.assertEqual(r.stdout, b"".join(ln + b"\n" for ln in needles))
+        self.assertGreaterEqual(made, 1)
+
+
+class ShrinkingMappedFile(TreeTest):
+    """A named file is searched through a memory map; shortened meanwhile (as log rotation
+    does), it must not crash vlk: what was searched stays printed, the file gets an error
+    notice and the next file is searched."""
+
+    LINES = 300000
+
+    def original(self, i):
+        return b"match line %07d\n" % i
+
+    def test_truncated_while_searched(self):
+        body = b"".join(self.original(i) for i in range(self.LINES))
+        cases = [
+            # name, leading bytes, truncate to (a line end far past what was searched)
+            ("plain, cut far ahead", b"", 2 * 1024 * 1024 - (2 * 1024 * 1024) % 19),
+            ("plain, cut to nothing", b"", 0),
+            ("with a byte-order mark, cut far ahead", b"\xef\xbb\xbf", 3 + 19 * 100000),
+        ]
+        for name, lead, cut in cases:
+            with self.subTest(name):
+                self.tree.write("big.txt", lead + body)
+                self.tree.write("next.txt", "match in the next file\n")
+                # Every line matches, so vlk writes far more than the pipe holds: it is still
+                # searching the map while this test has read only the first line.
+                proc = spawn(["-j1", "--no-heading", "match", "big.txt", "next.txt"], cwd=self.tree.root,
+                             stdin=subprocess.DEVNULL, stdout=subprocess.PIPE, stderr=subprocess.PIPE,
+                             bufsize=0)
+                try:
+                    first = proc.stdout.readline()
+                    self.assertEqual(first, b"big.txt:" + self.original(0))
+                    os.truncate(self.tree.path("big.txt"), cut)
+                    rest, err = proc.communicate(timeout=120)
+                finally:
+                    if proc.poll() is None:
+                        proc.kill()
+                        proc.wait()
+                lines = (first + rest).split(b"\n")[:-1]
+                self.assertEqual(proc.returncode, 2, err)
+                self.assertEqual(err, b"vlk: big.txt: the file changed size while it was searched\n")
+                self.assertEqual(lines[-1], b"next.txt:match in the next file")
+                found = lines[:-1]
+                if cut:
+                    # Cut far ahead of the search: every line before the cut, none after.
+                    self.assertEqual(len(found), (cut - len(lead)) // 19)
+                elif found and not found[-1].startswith(b"big.txt:match"):
+                    # Cut under the line being printed or searched: what is read of it after
+                    # the cut reads as zeros, which show as such, as binary data, or as a
+                    # missing line end that the printer adds.
+                    last = found.pop()
+                    self.assertTrue(last.startswith(b"big.txt: binary file matches")
+                                    or last.rstrip(b"\0") in (b"big.txt:", b""), last)
+                for i, line in enumerate(found):
+                    self.assertEqual(line + b"\n", b"big.txt:" + self.original(i), i)
+
+
+def address_space(mib):
+    """A preexec function that caps the address space of the process it starts."""
+    import resource
+
+    def cap():
+        resource.setrlimit(resource.RLIMIT_AS, (mib << 20, mib << 20))
+    return cap
+
+
+@unittest.skipIf(sanitized(), "the sanitizer reserves far more address space than the cap")
+class MemoryLimits(TreeTest):
+    """With its address space capped, vlk that runs out of memory ends with a message and
+    status 2, never with an abort."""
+
+    def check(self, args, mib, allowed=(2,)):
+        r = self.vlk(*args, preexec_fn=address_space(mib), timeout=300)
+        self.assertIn(r.status, allowed, r.err)
+        lines = r.err.splitlines()
+        if r.status == 2:
+            self.assertTrue(lines)
+        for line in lines:
+            self.assertTrue(line.startswith("vlk: "), r.err)
+        self.assertNotIn("terminate", r.err)
+        self.assertNotIn("internal error", r.err)
+        return r
+
+    def test_compiling(self):
+        import random
+        rng = random.Random(7)
+        words = set()
+        while len(words) < 100000:
+            words.add("".join(rng.choice("abcdefghijklmnopqrstuvwxyz") for _ in range(rng.randint(5, 12))))
+        self.tree.write("words", "\n".join(sorted(words)) + "\n")
+        self.tree.write("a.txt", "some text\n")
+        for args in (["-F", "-f", "words"], [r"\w{10000}"]):
+            with self.subTest(args=args):
+                r = self.check(args + ["a.txt"], 200)
+                # The patterns' own limit may refuse them before memory runs out.
+                self.assertTrue("out of memory" in r.err or "size limit" in r.err, r.err)
+
+    def test_searching(self):
+        # A matching line of 60 MB printed as JSON needs more memory than the cap leaves.
+        self.tree.write("long.txt", "needle " + "x" * 60_000_000 + "\n")
+        self.tree.write("short.txt", "needle\n")
+        for threads in ("-j1", "-j2"):
+            with self.subTest(threads=threads):
+                r = self.check([threads, "--json", "needle", "long.txt", "short.txt"], 200)
+                self.assertTrue(r.err.startswith("vlk: long.txt: "), r.err)
+                # Read into the line buffer, the line is what cannot grow any more.
+                self.assertTrue("out of memory" in r.err or "Cannot allocate memory" in r.err, r.err)
+
+    def test_walking_with_many_threads(self):
+        # Eight workers with their stacks and allocator arenas leave little of the cap: at
+        # any allocation a worker may run out.
+        for d in range(100):
+            for f in range(200):
+                self.tree.write("sub/d%03d/f%03d.txt" % (d, f), "alpha beta\n" * (1 + f % 7))
+        for args in (["-c", "alpha"], ["--files"]):
+            with self.subTest(args=args):
+                r = self.check(["-j8"] + args + ["sub"], 150, allowed=(0, 2))
+                for line in r.err.splitlines():
+                    self.assertTrue(line.endswith("out of memory"), r.err)
+
+
+# A child that notes its pid and its own child's in $PIDS/NAME.pid (NAME: its last
+# argument), then waits a minute.
+SLEEPING_CHILD = """#!/bin/sh
+for name; do :; done
+sleep 60 &
+echo "$$ $!" > "$PIDS/$name.tmp"
+mv "$PIDS/$name.tmp" "$PIDS/$name.pid"
+echo "hit"
+wait
+"""
+
+
+def gone(pid):
+    """Whether the process has ended (reaped, or a zombie waiting for its reaper)."""
+    try:
+        with open("/proc/%d/stat" % pid) as f:
+            return f.read().rsplit(")", 1)[1].split()[0] in ("Z", "X")
+    except FileNotFoundError:
+        return True
+
+
+class StopSignals(TreeTest):
+    """Told to stop while children run, vlk ends them (and what they started), reaps them
+    and ends at once by the same signal."""
+
+    files = {"a.txt": "x\n", "b.txt": "x\n", "a.gz": b"not gzip\n", "b.gz": b"not gzip\n"}
+
+    def test_children_are_ended(self):
+        import signal
+        import time
+        pids_dir = self.tree.path("pids")
+        os.mkdir(pids_dir)
+        child = self.tree.write("bin/gzip", SLEEPING_CHILD)
+        os.chmod(child, 0o755)
+        env = {"PIDS": pids_dir, "PATH": self.tree.path("bin") + os.pathsep + os.environ["PATH"]}
+        cases = [
+            # args, files whose children must be running, signal
+            (["-j1", "--pre", child, "hit", "a.txt"], ["a.txt"], signal.SIGTERM),
+            (["-j1", "--pre", child, "hit", "a.txt"], ["a.txt"], signal.SIGINT),
+            (["-j1", "-z", "hit", "a.gz"], ["a.gz"], signal.SIGHUP),
+            (["-j2", "--pre", child, "hit", "a.txt", "b.txt"], ["a.txt", "b.txt"], signal.SIGTERM),
+            (["-j2", "-z", "hit", "a.gz", "b.gz"], ["a.gz", "b.gz"], signal.SIGINT),
+        ]
+        for args, names, sig in cases:
+            with self.subTest(args=args, signal=sig.name):
+                for f in os.listdir(pids_dir):
+                    os.unlink(os.path.join(pids_dir, f))
+                # Output to a pipe: into /dev/null the first match would end the search.
+                proc = spawn(args, cwd=self.tree.root, env=env, stdin=subprocess.DEVNULL,
+                             stdout=subprocess.PIPE, stderr=subprocess.PIPE)
+                try:
+                    # The children have started once their pid files are there.
+                    deadline = time.monotonic() + 60
+                    files = [os.path.join(pids_dir, n + ".pid") for n in names]
+                    while not all(os.path.exists(f) for f in files) and time.monotonic() < deadline:
+                        time.sleep(0.02)
+                    self.assertTrue(all(os.path.exists(f) for f in files))
+                    pids = [int(p) for f in files for p in open(f).read().split()]
+                    started = time.monotonic()
+                    proc.send_signal(sig)
+                    out, err = proc.communicate(timeout=30)
+                finally:
+                    if proc.poll() is None:
+                        proc.kill()
+                        proc.wait()
+                # Ended by the signal itself: a shell reports 128 + its number.
+                self.assertEqual(proc.returncode, -sig, err)
+                self.assertLess(time.monotonic() - started, 20)
+                self.assertEqual(err, b"")
+                # The children were reaped by vlk; what they started was ended with them.
+                deadline = time.monotonic() + 30
+                while not all(gone(p) for p in pids) and time.monotonic() < deadline:
+                    time.sleep(0.05)
+                self.assertEqual([p for p in pids if not gone(p)], [])
+
+
+if __name__ == "__main__":
+    main()
