@@ -16,8 +16,11 @@ namespace rx::prefilter {
 namespace {
 
 // Rows of transitions for as many states as fit, nearest the root first: a whole DFA for
-// a small set, the states a search spends most of its time in for a large one.
-constexpr size_t kDenseBytes = size_t{4} << 20;
+// a small set, the states a search spends most of its time in for a large one. The budget
+// grows with the automaton, since every page of rows is a page fault at start-up, which a
+// list of a thousand words would otherwise spend most of its compile time on.
+constexpr size_t kDenseMinBytes = size_t{256} << 10, kDenseMaxBytes = size_t{4} << 20;
+constexpr size_t kDenseBytesPerState = 16;
 
 }  // namespace
 
@@ -286,7 +289,7 @@ void AhoCorasick::build(const Source& src, const Bounds& bounds, uint32_t dense_
   shift_ = 2;
   while ((1u << shift_) < width) ++shift_;
   const size_t row_bytes = sizeof(uint32_t) << shift_;
-  size_t rows = kDenseBytes / row_bytes;
+  size_t rows = std::clamp(size_t{n} * kDenseBytesPerState, kDenseMinBytes, kDenseMaxBytes) / row_bytes;
   if (dense_rows != 0) rows = dense_rows;
   dense_count_ = static_cast<uint32_t>(std::clamp<size_t>(rows, 1, n));
   // Every entry a search can read is written below; the columns past the classes are not.
