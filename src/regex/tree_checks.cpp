@@ -3,10 +3,10 @@
 #include "regex/tree_checks.h"
 
 #include <string>
-#include <unordered_set>
 #include <utility>
 #include <vector>
 
+#include "rx/node_memo.h"
 #include "rx/utf8_sequences.h"
 
 namespace quenn_regex {
@@ -121,7 +121,7 @@ std::expected<Hir, BuiltinRegexError> strip_terminator(Hir tree, std::uint8_t b)
 namespace {
 
 // Shared classes (a word list under -i uses one per letter) are encoded only once.
-void collect_bytes(const Hir& tree, quenn_matcher::ByteMask& mask, std::unordered_set<const void*>& seen) {
+void collect_bytes(const Hir& tree, quenn_matcher::ByteMask& mask, rx::NodeMemo<bool>& seen) {
   switch (tree.kind()) {
     case HirKind::Empty:
       return;
@@ -132,7 +132,8 @@ void collect_bytes(const Hir& tree, quenn_matcher::ByteMask& mask, std::unordere
       for (const auto& r : tree.bytes().ranges()) clear_range(mask, r.lo, r.hi);
       return;
     case HirKind::Codepoints:
-      if (!seen.insert(tree.identity()).second) return;
+      if (seen.find(tree.identity())) return;
+      seen.put(tree.identity(), true);
       for (const auto& r : tree.codepoints().ranges()) {
         rx::Utf8Sequences seqs(r.lo, r.hi);
         rx::Utf8Sequence seq;
@@ -173,7 +174,7 @@ void collect_bytes(const Hir& tree, quenn_matcher::ByteMask& mask, std::unordere
 }  // namespace
 
 void collect_never_matching_bytes(const Hir& tree, quenn_matcher::ByteMask& mask) {
-  std::unordered_set<const void*> seen;
+  rx::NodeMemo<bool> seen;
   collect_bytes(tree, mask, seen);
 }
 

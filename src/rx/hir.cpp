@@ -20,9 +20,11 @@ struct HirAccess {
 
 // Moves the children of `n` out into `stack`, so that dropping `n` does not recurse.
 static void unlink_children(const HirNode& n, std::vector<std::shared_ptr<const HirNode>>& stack) {
+  // Children shared with other trees (the classes of letters a word list repeats) stay:
+  // dropping them only counts down.
   auto take = [&](Hir& h) {
     auto& p = HirAccess::node(h);
-    if (p) stack.push_back(std::move(p));
+    if (p && p.use_count() == 1) stack.push_back(std::move(p));
   };
   if (auto* r = std::get_if<Repetition>(&n.payload)) {
     take(r->sub);
@@ -165,8 +167,16 @@ Hir Hir::capture(Capture cap) {
 }
 
 Hir Hir::concat(std::vector<Hir> subs) {
+  // Pieces already flat, with no two literals side by side, are kept as they come.
+  bool flat_already = subs.size() > 1;
+  for (size_t i = 0; flat_already && i < subs.size(); ++i) {
+    const HirKind k = subs[i].kind();
+    flat_already = k != HirKind::Empty && k != HirKind::Concat &&
+                   !(k == HirKind::Literal && i > 0 && subs[i - 1].kind() == HirKind::Literal);
+  }
   std::vector<Hir> flat;
-  flat.reserve(subs.size());
+  if (flat_already) subs.swap(flat);
+  else flat.reserve(subs.size());
   // Literal bytes waiting to be merged with a following literal.
   std::string pending;
   bool have_pending = false;
@@ -177,7 +187,8 @@ Hir Hir::concat(std::vector<Hir> subs) {
       have_pending = false;
     }
   };
-  auto push = [&](const Hir& h) {
+  // Children of our own are moved, not shared once more.
+  auto push = [&](auto&& h) {
     switch (h.kind()) {
       case HirKind::Empty: return;
       case HirKind::Literal:
@@ -186,14 +197,14 @@ Hir Hir::concat(std::vector<Hir> subs) {
         return;
       default:
         flush();
-        flat.push_back(h);
+        flat.push_back(std::forward<decltype(h)>(h));
     }
   };
   for (auto& h : subs) {
     if (h.kind() == HirKind::Concat) {
       for (const auto& k : h.children()) push(k);
     } else {
-      push(h);
+      push(std::move(h));
     }
   }
   flush();

@@ -8,6 +8,7 @@
 #include <array>
 #include <unordered_map>
 
+#include "rx/node_memo.h"
 #include "rx/prefilter/class_run.h"
 #include "rx/utf8.h"
 
@@ -46,8 +47,12 @@ bool pieces_of(const Hir& alt, std::vector<const Hir*>& out) {
       out.push_back(&alt);
       return true;
     case HirKind::Concat:
-      for (const Hir& k : alt.children())
-        if (!pieces_of(k, out)) return false;
+      for (const Hir& k : alt.children()) {
+        // Flattened concatenations hold leaves: no call per piece.
+        const HirKind kind = k.kind();
+        if (kind == HirKind::Literal || kind == HirKind::Bytes || kind == HirKind::Codepoints) out.push_back(&k);
+        else if (!pieces_of(k, out)) return false;
+      }
       return true;
     default:
       return false;
@@ -79,16 +84,18 @@ class UnitBuilder {
   // False when the alternative cannot be read as units.
   bool add(const std::vector<const Hir*>& pieces, size_t& bytes) {
     std::vector<uint32_t> lit;
+    lit.reserve(pieces.size());
     for (const Hir* p : pieces) {
       if (p->kind() == HirKind::Literal) {
         if (!literal(p->literal(), lit)) return false;
         bytes += p->literal().size();
         continue;
       }
-      auto [it, fresh] = class_unit_.try_emplace(p->identity(), kUnset);
-      if (fresh) it->second = class_to_unit(*p);
-      if (it->second == kRefused) return false;
-      lit.push_back(it->second);
+      const uint32_t* known = class_unit_.find(p->identity());
+      const uint32_t u = known ? *known : class_to_unit(*p);
+      if (!known) class_unit_.put(p->identity(), u);
+      if (u == kRefused) return false;
+      lit.push_back(u);
       bytes += 1;
     }
     set_.add_literal(std::move(lit));
@@ -151,7 +158,7 @@ class UnitBuilder {
   bool chars_;
   prefilter::LiteralSet set_;
   std::unordered_map<std::string, uint32_t> owner_;
-  std::unordered_map<const void*, uint32_t> class_unit_;
+  NodeMemo<uint32_t> class_unit_;
   std::array<uint32_t, 256> byte_unit_;
   std::unordered_map<char32_t, uint32_t> char_unit_;
 };

@@ -415,6 +415,11 @@ Hir case_folded(char32_t c, bool unicode) {
 }
 
 const Hir& TranslateCache::case_folded(char32_t c, bool unicode) {
+  if (c < 0x80) {
+    std::optional<Hir>& slot = ascii_[(c << 1) | (unicode ? 1 : 0)];
+    if (!slot) slot = rx::case_folded(c, unicode);
+    return *slot;
+  }
   auto [it, fresh] = nodes_.try_emplace((uint64_t{c} << 1) | (unicode ? 1 : 0));
   if (fresh) it->second = rx::case_folded(c, unicode);
   return it->second;

@@ -6,8 +6,10 @@
 // recursion follows the syntax tree, whose depth the parser has bounded.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <expected>
+#include <optional>
 #include <string_view>
 #include <unordered_map>
 
@@ -60,6 +62,8 @@ class TranslateCache {
 
  private:
   std::unordered_map<uint64_t, Hir> nodes_;
+  // ASCII characters, by code and Unicode flag: most letters of most lists.
+  std::array<std::optional<Hir>, 256> ascii_;
 };
 
 std::expected<Hir, Error> translate(const ast::Ast& tree, std::string_view pattern,
