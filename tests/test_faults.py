@@ -263,8 +263,9 @@ class MemoryLimits(TreeTest):
     def test_compiling(self):
         import random
         rng = random.Random(7)
+        # Enough words that even the compact automaton needs more than the cap.
         words = set()
-        while len(words) < 100000:
+        while len(words) < 600000:
             words.add("".join(rng.choice("abcdefghijklmnopqrstuvwxyz") for _ in range(rng.randint(5, 12))))
         self.tree.write("words", "\n".join(sorted(words)) + "\n")
         self.tree.write("a.txt", "some text\n")
