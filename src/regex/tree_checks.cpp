@@ -166,7 +166,8 @@ void collect_bytes(const Hir& tree, quenn_matcher::ByteMask& mask, rx::NodeMemo<
       return;
     case HirKind::Concat:
     case HirKind::Alternation:
-      for (const Hir& sub : tree.children()) collect_bytes(sub, mask, seen);
+      for (const Hir& sub : tree.children())
+        if (sub.kind() != HirKind::Codepoints || !seen.find(sub.identity())) collect_bytes(sub, mask, seen);
       return;
   }
 }

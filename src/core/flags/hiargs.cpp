@@ -43,34 +43,35 @@ base::Result<void> check_sort_support(const SortSetting& sort) {
   return {};
 }
 
-// Adds patterns in first-seen order, dropping repeats. Repeats are found at the end by
-// sorting hashes, which neither copies the patterns nor allocates per pattern.
+// Adds patterns in first-seen order, dropping repeats. Repeats are found at the end in an
+// open-addressed table of hashes and indices, which neither copies the patterns nor
+// allocates per pattern.
 class PatternList {
  public:
   void push(std::string p) { list_.push_back(std::move(p)); }
   std::vector<std::string> take() {
-    std::vector<std::pair<std::size_t, std::uint32_t>> hashes;
-    hashes.reserve(list_.size());
-    for (std::uint32_t i = 0; i < list_.size(); ++i) hashes.emplace_back(std::hash<std::string>{}(list_[i]), i);
-    std::sort(hashes.begin(), hashes.end());
-    std::vector<bool> repeat(list_.size(), false);
-    for (std::size_t a = 0; a < hashes.size();) {
-      std::size_t b = a + 1;
-      while (b < hashes.size() && hashes[b].first == hashes[a].first) ++b;
-      for (std::size_t j = a + 1; j < b; ++j)
-        for (std::size_t k = a; k < j; ++k)
-          if (!repeat[hashes[k].second] && list_[hashes[k].second] == list_[hashes[j].second]) {
-            repeat[hashes[j].second] = true;
-            break;
-          }
-      a = b;
-    }
+    std::size_t slots = 16;
+    while (slots < 2 * list_.size()) slots *= 2;
+    struct Slot {
+      std::size_t hash = 0;
+      std::uint32_t index = UINT32_MAX;
+    };
+    std::vector<Slot> table(slots);
     std::size_t w = 0;
-    for (std::size_t r = 0; r < list_.size(); ++r)
-      if (!repeat[r]) {
-        if (w != r) list_[w] = std::move(list_[r]);
-        ++w;
-      }
+    for (std::size_t r = 0; r < list_.size(); ++r) {
+      const std::size_t h = std::hash<std::string>{}(list_[r]);
+      std::size_t at = h & (slots - 1);
+      bool repeat = false;
+      for (; table[at].index != UINT32_MAX; at = (at + 1) & (slots - 1))
+        if (table[at].hash == h && list_[table[at].index] == list_[r]) {
+          repeat = true;
+          break;
+        }
+      if (repeat) continue;
+      // Kept patterns move down in place; the table refers to their new places.
+      if (w != r) list_[w] = std::move(list_[r]);
+      table[at] = {h, static_cast<std::uint32_t>(w++)};
+    }
     list_.resize(w);
     return std::move(list_);
   }

@@ -103,6 +103,9 @@ TEST_F(HiArgs, PatternsAndPaths) {
       {{"--type-list", "pat"}, piped, {}, {"pat"}, false, true},
       {{"--files"}, piped, {}, {"./"}, true, false},
       {{"-f", "-"}, Env{}.with_stdin().with_data("a\r\nb\n\na\n"), {"a", "b", ""}, {"./"}, true, false},
+      // Repeats between kept patterns: the kept ones close up in their first-seen order.
+      {{"-f", "-", "-e", "y"}, Env{}.with_stdin().with_data("x\ny\nx\nz\ny\n\nw\nz\n"), {"x", "y", "z", "", "w"},
+       {"./"}, true, false},
       {{"-", "-"}, {}, {"-"}, {"-"}, false, true},
       {{"p", "/"}, {}, {"p"}, {"/"}, false, false},
   };

@@ -5,6 +5,7 @@
 #include "rx/prefilter/aho_corasick.h"
 
 #include <algorithm>
+#include <type_traits>
 
 #include "rx/check.h"
 #include "rx/nfa_look.h"
@@ -255,33 +256,27 @@ void AhoCorasick::build(const Source& src, const Bounds& bounds, uint32_t dense_
   std::vector<uint32_t> bfs_of(n);
   for (uint32_t x = 0; x < n; ++x) bfs_of[x] = level[depth[x]]++;
   std::vector<uint32_t>().swap(level);
-  label_.assign(n, 0);
-  depth_.assign(n, 0);
-  own_.assign(n, kNone);
+  // Each array is renumbered and its trie-numbered form dropped at once, so that the two
+  // numberings never stand in memory side by side in full.
+  auto renumber = [&](auto& from, auto& to) {
+    to.resize(from.size());
+    for (uint32_t x = 0; x < from.size(); ++x) to[bfs_of[x]] = from[x];
+    std::remove_reference_t<decltype(from)>().swap(from);
+  };
+  renumber(label, label_);
+  renumber(depth, depth_);
+  renumber(own, own_);
+  std::vector<uint32_t> lit;
+  renumber(lit_of, lit);
   nodes_.assign(n + 1, Node{});
-  std::vector<uint32_t> lit(need_lit ? n : 0, kNone);
-  for (uint32_t x = 0; x < n; ++x) {
-    const uint32_t b = bfs_of[x];
-    label_[b] = label[x];
-    depth_[b] = depth[x];
-    own_[b] = own[x];
-    nodes_[b + 1].child_begin = nchild[x];
-    if (need_lit) lit[b] = lit_of[x];
-  }
+  for (uint32_t x = 0; x < n; ++x) nodes_[bfs_of[x] + 1].child_begin = nchild[x];
+  std::vector<uint32_t>().swap(nchild);
   nodes_[0].child_begin = 1;
   for (uint32_t u = 0; u < n; ++u) nodes_[u + 1].child_begin += nodes_[u].child_begin;
   nodes_[n].child_begin = n;
   for (auto& [st, i] : dups) duplicates_.emplace_back(bfs_of[st], i);
   std::sort(duplicates_.begin(), duplicates_.end());
-  {
-    // The trie's own numbering is no longer needed.
-    std::vector<uint16_t>().swap(label);
-    std::vector<uint32_t>().swap(depth);
-    std::vector<uint32_t>().swap(nchild);
-    std::vector<uint32_t>().swap(own);
-    std::vector<uint32_t>().swap(lit_of);
-    std::vector<uint32_t>().swap(bfs_of);
-  }
+  std::vector<uint32_t>().swap(bfs_of);
 
   // Dense rows for a prefix of the breadth-first order: every state of a small automaton,
   // else those nearest the root. A row resolves failures, so it is one load per byte.
