@@ -198,35 +198,42 @@ TEST(FastLineRegexTest, NeverSkipsAMatchingLine) {
       {"(?i)hello\\W+world", {"hello", "HELLO", " ", "!", "world", "WORLD", "x"}},
       {"(?:x[0-9]y){2,3}\\w", {"x", "1", "y", "z", "x1y"}},
       {"\\bzap\\b.*?zop", {"zap", "zop", " ", "a"}},
+      // Suffixes far rarer than the prefixes the engine's own prefilter looks for.
+      {"(foo|bar).*baz", {"foo", "bar", "baz", "ba", "z", " "}},
+      {"(?:error|warn)\\w*:.*ENOENT", {"error", "warn", ":", "ENOENT", "ENO", "x", " "}},
   };
   std::uint32_t seed = 7;
   auto next = [&] { return (seed = seed * 1103515245u + 12345u) >> 16; };
-  std::size_t with_fast_regex = 0;
+  std::size_t with_fast_regex = 0, beside_prefilter = 0;
   for (const auto& [pattern, pieces] : cases) {
-    auto m = testing::build({pattern});
-    ASSERT_TRUE(m) << pattern;
-    // Judged against a main regex without a prefilter of its own, so that the engine's
-    // acceleration of some of these patterns does not hide the extraction.
-    rx::Hir tree = tree_of(pattern);
-    rx::RegexConfig plain;
-    plain.use_prefilter = false;
-    auto main_regex = rx::Regex::compile(tree, plain);
-    ASSERT_TRUE(main_regex);
-    auto fast = make_fast_line_regex(tree, *main_regex, quenn_matcher::LineTerminator());
-    ASSERT_TRUE(fast);
-    if (!fast->has_value()) continue;
-    ++with_fast_regex;
-    std::size_t matched = 0;
-    for (int i = 0; i < 3000; ++i) {
-      std::string line;
-      for (int n = 1 + next() % 9; n > 0; --n) line += pieces[next() % pieces.size()];
-      if (!*m->has_match(line)) continue;
-      ++matched;
-      EXPECT_TRUE((*fast)->find_end(rx::Input(line)).has_value()) << pattern << " matches " << line;
+    for (bool prefilter : {false, true}) {
+      auto m = testing::build({pattern});
+      ASSERT_TRUE(m) << pattern;
+      // Judged against a main regex without a prefilter of its own, so that the engine's
+      // acceleration of some of these patterns does not hide the extraction; and with one,
+      // for literals rarer than those it looks for.
+      rx::Hir tree = tree_of(pattern);
+      rx::RegexConfig config;
+      config.use_prefilter = prefilter;
+      auto main_regex = rx::Regex::compile(tree, config);
+      ASSERT_TRUE(main_regex);
+      auto fast = make_fast_line_regex(tree, *main_regex, quenn_matcher::LineTerminator());
+      ASSERT_TRUE(fast);
+      if (!fast->has_value()) continue;
+      ++(main_regex->is_accelerated() ? beside_prefilter : with_fast_regex);
+      std::size_t matched = 0;
+      for (int i = 0; i < 3000; ++i) {
+        std::string line;
+        for (int n = 1 + next() % 9; n > 0; --n) line += pieces[next() % pieces.size()];
+        if (!*m->has_match(line)) continue;
+        ++matched;
+        EXPECT_TRUE((*fast)->find_end(rx::Input(line)).has_value()) << pattern << " matches " << line;
+      }
+      EXPECT_GT(matched, 0u) << pattern;
     }
-    EXPECT_GT(matched, 0u) << pattern;
   }
   EXPECT_GE(with_fast_regex, 8u);
+  EXPECT_GE(beside_prefilter, 2u);
 }
 
 TEST(FastLineRegexTest, AlternationOfLiteralsIsLeftToTheEngine) {
