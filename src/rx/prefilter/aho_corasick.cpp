@@ -19,8 +19,8 @@ namespace {
 // Rows of transitions for as many states as fit, nearest the root first: a whole DFA for
 // a small set, the states a search spends most of its time in for a large one. The budget
 // grows with the automaton, since every page of rows is a page fault at start-up, which a
-// list of a thousand words would otherwise spend most of its compile time on; rows for
-// about a quarter of its states keep its search as fast as a whole DFA would.
+// list of a thousand words would otherwise spend most of its compile time on; 64 bytes a
+// state (rows for a quarter of the states of identifiers) keep its search near a DFA's.
 constexpr size_t kDenseMinBytes = size_t{256} << 10, kDenseMaxBytes = size_t{4} << 20;
 constexpr size_t kDenseBytesPerState = 64;
 
