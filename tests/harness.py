@@ -1,5 +1,6 @@
 """Helpers for end-to-end tests: temporary trees, running vlk, comparing its output."""
 
+import atexit
 import os
 import shutil
 import subprocess
@@ -66,6 +67,7 @@ def empty_home():
     if _HOME is None:
         _HOME = tempfile.mkdtemp(prefix="vlk-e2e-home-")
         os.chmod(_HOME, 0o755)
+        atexit.register(shutil.rmtree, _HOME, True)
     return _HOME
 
 

@@ -4,15 +4,14 @@
 #pragma once
 
 #include <memory>
-#include <new>
 #include <optional>
-#include <stdexcept>
 #include <string>
 #include <string_view>
 
 #include "base/bytes.h"
 #include "base/error.h"
 #include "base/log.h"
+#include "base/out_of_memory.h"
 #include "cli/decompress.h"
 #include "cli/process.h"
 #include "core/engine_matcher.h"
@@ -155,13 +154,10 @@ base::Result<SearchRunner<W>> make_search_runner(const flags::HighLevelArgs& arg
 
 template <class W>
 base::Result<SearchOutcome> SearchRunner<W>::search_haystack(const Haystack& haystack) {
-  try {
-    return search_unguarded(haystack);
-  } catch (const std::bad_alloc&) {
-  } catch (const std::length_error&) {
-  }
-  out_of_memory_ = true;
-  return std::unexpected(base::out_of_memory_error());
+  return base::unless_out_of_memory([&] { return search_unguarded(haystack); }, [&] {
+    out_of_memory_ = true;
+    return base::out_of_memory_error();
+  });
 }
 
 template <class W>

@@ -3,13 +3,12 @@
 
 #include <cstring>
 #include <memory>
-#include <new>
 #include <optional>
-#include <stdexcept>
 
 #include "base/bytes.h"
 #include "base/fatal.h"
 #include "base/log.h"
+#include "base/out_of_memory.h"
 #include "base/utf8.h"
 
 namespace quenn_pcre2 {
@@ -126,12 +125,9 @@ Pcre2MatcherBuilder::FinalPattern Pcre2MatcherBuilder::final_pattern(
 
 std::expected<Pcre2Matcher, Error> Pcre2MatcherBuilder::build(
     std::span<const std::string> patterns) const {
-  try {
-    return build_unguarded(patterns);
-  } catch (const std::bad_alloc&) {
-  } catch (const std::length_error&) {
-  }
-  return std::unexpected(Error::regex("out of memory while compiling the patterns"));
+  return base::unless_out_of_memory([&] { return build_unguarded(patterns); }, [] {
+    return Error::regex("out of memory while compiling the patterns");
+  });
 }
 
 std::expected<Pcre2Matcher, Error> Pcre2MatcherBuilder::build_unguarded(

@@ -2,14 +2,13 @@
 // regex and the reported line terminator.
 #include "regex/matcher_builder.h"
 
-#include <new>
 #include <optional>
-#include <stdexcept>
 #include <string_view>
 #include <utility>
 
 #include "base/bytes.h"
 #include "base/log.h"
+#include "base/out_of_memory.h"
 #include "regex/literal.h"
 #include "regex/tree_checks.h"
 #include "rx/print.h"
@@ -18,12 +17,9 @@ namespace quenn_regex {
 
 std::expected<BuiltinRegexMatcher, BuiltinRegexError> BuiltinRegexMatcherBuilder::build(
     std::span<const std::string> patterns) const {
-  try {
-    return build_unguarded(patterns);
-  } catch (const std::bad_alloc&) {
-  } catch (const std::length_error&) {
-  }
-  return std::unexpected(BuiltinRegexError::regex("out of memory while compiling the patterns"));
+  return base::unless_out_of_memory([&] { return build_unguarded(patterns); }, [] {
+    return BuiltinRegexError::regex("out of memory while compiling the patterns");
+  });
 }
 
 std::expected<BuiltinRegexMatcher, BuiltinRegexError> BuiltinRegexMatcherBuilder::build_unguarded(
