@@ -22,9 +22,9 @@ bool is(const Token& t, Kind k) { return t.kind == k; }
 
 GlobCandidate::GlobCandidate(std::string_view path) : path_(path) {
   std::size_t slash = path_.rfind('/');
-  name_at_ = slash == std::string::npos ? 0 : slash + 1;
+  name_at_ = slash == std::string_view::npos ? 0 : slash + 1;
   name_len_ = path_.size() - name_at_;
-  if (std::string_view(path_).substr(name_at_) == "..") name_len_ = 0;
+  if (path_.substr(name_at_) == "..") name_len_ = 0;
   if (name_len_ != 0) {
     std::string_view name = file_name();
     std::size_t dot = name.rfind('.');
@@ -165,7 +165,8 @@ std::expected<GlobSet, Error> GlobSetBuilder::build() const {
   if (globs_.empty()) return set;
   auto d = std::make_shared<GlobSet::Data>();
   std::vector<std::string> prefix_keys, suffix_keys, regex_texts;
-  std::size_t literal_count = 0, basename_count = 0, ext_count = 0, req_count = 0;
+  std::size_t literal_count = 0, basename_count = 0, ext_count = 0, regex_count = 0;
+  std::vector<std::string> required_keys;
   for (std::size_t i = 0; i < globs_.size(); ++i) {
     const Glob& g = globs_[i];
     Classification c = classify(g);
@@ -185,25 +186,38 @@ std::expected<GlobSet, Error> GlobSetBuilder::build() const {
         suffix_keys.push_back(c.key);
         break;
       case GlobStrategy::RequiredExtension: {
+        required_keys.push_back(c.key);
+        if (auto p = NamePattern::of(g)) {
+          d->name_patterns.push_back(GlobSet::NamedGlob{i, std::move(*p), c.key});
+          break;
+        }
         auto re = Regex::compile(g.regex());
         if (!re) return std::unexpected(Error::regex(g.regex(), re.error()));
         d->required[c.key].push_back(GlobSet::ReqExt{i, std::move(*re)});
         break;
       }
-      case GlobStrategy::Regex:
+      case GlobStrategy::Regex: {
         VLK_DEBUG(kLog, "glob converted to regex: ", g.debug());
+        ++regex_count;
+        if (auto p = NamePattern::of(g)) {
+          d->name_patterns.push_back(GlobSet::NamedGlob{i, std::move(*p), {}});
+          break;
+        }
         d->regex_globs.push_back(i);
         regex_texts.push_back(g.regex());
         break;
+      }
     }
   }
   literal_count = d->literal.size();
   basename_count = d->basename.size();
   ext_count = d->extension.size();
-  req_count = d->required.size();
+  std::sort(required_keys.begin(), required_keys.end());
+  const auto req_count = static_cast<std::size_t>(
+      std::unique(required_keys.begin(), required_keys.end()) - required_keys.begin());
   VLK_DEBUG(kLog, "built glob set; ", literal_count, " literals, ", basename_count, " basenames, ",
             ext_count, " extensions, ", prefix_keys.size(), " prefixes, ", suffix_keys.size(),
-            " suffixes, ", req_count, " required extensions, ", regex_texts.size(), " regexes");
+            " suffixes, ", req_count, " required extensions, ", regex_count, " regexes");
   d->prefix.searcher = MultiLiteral(std::move(prefix_keys));
   d->suffix.searcher = MultiLiteral(std::move(suffix_keys));
   if (!regex_texts.empty()) {
@@ -224,10 +238,9 @@ bool GlobSet::run(const GlobCandidate& c, Emit&& emit) const {
       if (emit(i)) return true;
     return false;
   };
-  auto lookup = [&](const KeyMap& m, std::string_view key) {
-    if (m.empty()) return false;
-    auto it = m.find(key);
-    return it != m.end() && emit_all(it->second);
+  auto lookup = [&](const KeyTable<std::vector<std::size_t>>& m, std::string_view key) {
+    const std::vector<std::size_t>* globs = m.find(key);
+    return globs != nullptr && emit_all(*globs);
   };
   std::string_view path = c.path();
   if (!c.extension().empty() && lookup(d.extension, c.extension())) return true;
@@ -252,10 +265,13 @@ bool GlobSet::run(const GlobCandidate& c, Emit&& emit) const {
                                            });
     if (stop) return true;
   }
-  if (!d.required.empty() && !c.extension().empty()) {
-    auto it = d.required.find(c.extension());
-    if (it != d.required.end()) {
-      for (const ReqExt& r : it->second)
+  for (const NamedGlob& n : d.name_patterns) {
+    if (!n.extension.empty() && c.extension() != n.extension) continue;
+    if (n.pattern.matches(c.last_component()) && emit(n.glob)) return true;
+  }
+  if (!c.extension().empty()) {
+    if (const std::vector<ReqExt>* globs = d.required.find(c.extension())) {
+      for (const ReqExt& r : *globs)
         if (r.re.is_match(path) && emit(r.glob)) return true;
     }
   }
@@ -273,7 +289,7 @@ bool GlobSet::is_match_candidate(const GlobCandidate& c) const {
   if (is_empty()) return false;
   if (data_->regex && data_->literal.empty() && data_->basename.empty() &&
       data_->extension.empty() && data_->prefix.globs.empty() && data_->suffix.globs.empty() &&
-      data_->required.empty())
+      data_->required.empty() && data_->name_patterns.empty())
     return data_->regex->is_match(c.path());
   return run(c, [](std::size_t) { return true; });
 }

@@ -12,21 +12,24 @@
 #include <vector>
 
 #include "globset/glob.h"
+#include "globset/name_pattern.h"
 #include "globset/regex_adapter.h"
 
 namespace globset {
 
 // A path prepared once for matching against any number of sets. Paths are bytes: only
-// "/" separates components.
+// "/" separates components. The candidate borrows the path, which must outlive it.
 class GlobCandidate {
  public:
   explicit GlobCandidate(std::string_view path);
   std::string_view path() const { return path_; }
-  std::string_view file_name() const { return std::string_view(path_).substr(name_at_, name_len_); }
-  std::string_view extension() const { return std::string_view(path_).substr(ext_at_, ext_len_); }
+  std::string_view file_name() const { return path_.substr(name_at_, name_len_); }
+  std::string_view extension() const { return path_.substr(ext_at_, ext_len_); }
+  // What follows the last "/" (the whole path without one), ".." included.
+  std::string_view last_component() const { return path_.substr(name_at_); }
 
  private:
-  std::string path_;
+  std::string_view path_;
   std::size_t name_at_ = 0, name_len_ = 0, ext_at_ = 0, ext_len_ = 0;
 };
 
@@ -53,7 +56,30 @@ struct FnvHash {
   using is_transparent = void;
   std::size_t operator()(std::string_view s) const;
 };
-using KeyMap = std::unordered_map<std::string, std::vector<std::size_t>, FnvHash, std::equal_to<>>;
+
+// A key map and the lengths of its keys, so that most look-ups end before any hashing.
+template <class V>
+class KeyTable {
+ public:
+  V& operator[](const std::string& key) {
+    lengths_ |= bit(key.size());
+    return map_[key];
+  }
+  std::size_t size() const { return map_.size(); }
+  bool empty() const { return map_.empty(); }
+  // The value under `key`, or null.
+  const V* find(std::string_view key) const {
+    if ((lengths_ & bit(key.size())) == 0) return nullptr;
+    auto it = map_.find(key);
+    return it == map_.end() ? nullptr : &it->second;
+  }
+
+ private:
+  // Lengths from 63 on share the last bit.
+  static uint64_t bit(std::size_t len) { return uint64_t{1} << (len < 63 ? len : 63); }
+  std::unordered_map<std::string, V, FnvHash, std::equal_to<>> map_;
+  uint64_t lengths_ = 0;
+};
 
 class GlobSet {
  public:
@@ -81,12 +107,20 @@ class GlobSet {
     std::size_t glob;
     Regex re;
   };
+  struct NamedGlob {
+    std::size_t glob;
+    NamePattern pattern;
+    std::string extension;  // a required extension's key, which the path must have; or empty
+  };
   struct Data {
-    KeyMap literal, basename, extension;
+    KeyTable<std::vector<std::size_t>> literal, basename, extension;
     Affix prefix, suffix;
-    std::unordered_map<std::string, std::vector<ReqExt>, FnvHash, std::equal_to<>> required;
+    KeyTable<std::vector<ReqExt>> required;
     std::vector<std::size_t> regex_globs;
     std::optional<RegexSet> regex;
+    // Required-extension and regex globs that byte tests of the last component decide: no
+    // expression is run for them.
+    std::vector<NamedGlob> name_patterns;
   };
   template <class Emit>
   bool run(const GlobCandidate& c, Emit&& emit) const;

@@ -90,14 +90,15 @@ class SearchCore {
   // Discards the searched start of `buf` before a rolling buffer is refilled and rebases
   // the positions on what is kept; returns the number of bytes to consume. Without
   // context everything goes; with context the last before_context lines are kept, but
-  // nothing that was already reported.
-  std::size_t roll(std::string_view buf) {
+  // nothing that was already reported. With `input_ended` (no line follows the buffer)
+  // the discarded lines are not counted: no later line needs a number.
+  std::size_t roll(std::string_view buf, bool input_ended = false) {
     std::size_t consumed = buf.size();
     if (searcher_.after_context != 0 || searcher_.before_context != 0) {
       consumed = std::max(reported_end_,
                           preceding_line_start(buf, term_, searcher_.before_context));
     }
-    if (line_number_ && counted_end_ < consumed) {
+    if (line_number_ && !input_ended && counted_end_ < consumed) {
       *line_number_ += count_terminators(buf.substr(counted_end_, consumed - counted_end_), term_);
     }
     counted_end_ = 0;

@@ -154,7 +154,7 @@ class RollBufferStrategy {
     std::string_view buf = rdr_.buffer();
     VLK_ASSERT(core_.pos() == buf.size(),
                "assertion failed: self.rdr.buffer()[self.core.pos()..].is_empty()");
-    const std::size_t consumed = core_.roll(buf);
+    const std::size_t consumed = core_.roll(buf, rdr_.input_ended());
     rdr_.consume(consumed);
     return consumed;
   }

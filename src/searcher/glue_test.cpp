@@ -50,6 +50,8 @@ TEST(LineStrategies, EveryFormGivesTheSameEvents) {
        {"start", R"(match 2@2 "a\n")", R"(after 3@4 "y")", "end - 5"}},
       {"last line without terminator", b, "a\nb",
        {"start", R"(match 1@0 "a\n")", "end - 3"}},
+      {"match on a last line without terminator", b, "x\nya",
+       {"start", R"(match 2@2 "ya")", "end - 4"}},
       {"max count stops mid-input", SearcherBuilder(b).max_count(1), "a\na\nb\n",
        {"start", R"(match 1@0 "a\n")", "end - 2"}},
       {"empty input", b, "", {"start", "end - 0"}},
@@ -68,18 +70,20 @@ TEST(LineStrategies, EveryFormGivesTheSameEvents) {
 }
 
 TEST(LineStrategies, InputsLargerThanTheLineBufferMatchTheSliceSearch) {
-  // About 400 KiB: the roll buffer refills many times, with seams inside context.
-  const std::string input = long_input(6000);
-  for (auto [before, after] : {std::pair{0, 0}, std::pair{2, 0}, std::pair{0, 3}, std::pair{2, 3}}) {
-    SearcherBuilder b;
-    b.line_number(true).before_context(before).after_context(after);
-    auto m = SubstringMatcher::line_oriented("needle");
-    auto want = run_search(b, m, input, Form::Slice);
-    ASSERT_GT(want.events.size(), 60u);
-    EXPECT_EQ(want.events.back(), "end - " + std::to_string(input.size()));
-    for (Form form : {Form::Mapped, Form::Reader, Form::Read})
-      EXPECT_EQ(run_search(b, m, input, form).events, want.events)
-          << before << "/" << after << " " << testing::form_name(form);
+  // About 400 KiB: the roll buffer refills many times, with seams inside context; the
+  // second input's last line, unterminated, is numbered after the last refill.
+  for (const std::string& input : {long_input(6000), long_input(6000) + "needle without an end"}) {
+    for (auto [before, after] : {std::pair{0, 0}, std::pair{2, 0}, std::pair{0, 3}, std::pair{2, 3}}) {
+      SearcherBuilder b;
+      b.line_number(true).before_context(before).after_context(after);
+      auto m = SubstringMatcher::line_oriented("needle");
+      auto want = run_search(b, m, input, Form::Slice);
+      ASSERT_GT(want.events.size(), 60u);
+      EXPECT_EQ(want.events.back(), "end - " + std::to_string(input.size()));
+      for (Form form : {Form::Mapped, Form::Reader, Form::Read})
+        EXPECT_EQ(run_search(b, m, input, form).events, want.events)
+            << before << "/" << after << " " << testing::form_name(form);
+    }
   }
 }
 

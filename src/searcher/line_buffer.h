@@ -37,6 +37,16 @@ bool reader_drained(const R& r) {
     return false;
 }
 
+// Whether a reader is known to have nothing more: every later read returns 0 (a file read
+// up to the size it had when opened). A reader that cannot tell never is.
+template <class R>
+bool reader_exhausted(const R& r) {
+  if constexpr (requires { { r.exhausted() } -> std::convertible_to<bool>; })
+    return r.exhausted();
+  else
+    return false;
+}
+
 struct LineBufferConfig {
   // The storage's size when the buffer is built.
   uint64_t capacity = kDefaultBufferCapacity;
@@ -118,6 +128,8 @@ class LineBuffer {
   template <ByteReader R>
   base::Result<bool> fill(R& reader);
 
+  // Bytes after the last complete line, which a later fill hands out.
+  bool holds_unfinished_line() const { return data_end_ != last_line_end_; }
   // Whether any byte was read since clear(): an error then cut an input short.
   bool read_anything() const { return base_offset_ + data_end_ > 0; }
   // The error a fill put off, when the search stopped before the fill that returns it.
@@ -211,6 +223,8 @@ class LineBufferReader {
   uint64_t absolute_offset() const { return buf_->absolute_offset(); }
   std::optional<uint64_t> binary_offset() const { return buf_->binary_offset(); }
   bool read_anything() const { return buf_->read_anything(); }
+  // No line can follow buffer(): the reader has nothing more and no unfinished line waits.
+  bool input_ended() const { return !buf_->holds_unfinished_line() && reader_exhausted(rdr_); }
   std::optional<base::Error> take_deferred_error() { return buf_->take_deferred_error(); }
 
  private:

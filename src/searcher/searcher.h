@@ -189,10 +189,10 @@ base::Result<void> Searcher::search_file(const M& matcher, int fd,
                                          std::optional<std::string_view> path, S& sink) {
   // Where the file was looked at for a map anyway, a read file's size is known and
   // reading ends there without a last read to find the end. (Files under /proc report 0
-  // and still have content.) Without maps no look is taken: it would cost what that last
-  // read costs.
+  // and still have content.) Without maps the look costs what that last read costs, and
+  // is taken only for line numbers: knowing the end, the last buffer's lines need no count.
   std::optional<uint64_t> size;
-  if (config_.mmap == MmapPolicy::Try) {
+  if (config_.mmap == MmapPolicy::Try || config_.line_number) {
     const auto info = platform::stat_fd(fd);
     if (auto map = open_memory_map(config_.mmap, fd, info, path)) {
       VLK_TRACE(detail::kSearcherTarget, debug_path(path), ": searching via memory map");

@@ -65,6 +65,8 @@ class FdReader {
   }
   // The last read took all there was: a pipe or terminal may have more later.
   bool drained() const { return drained_; }
+  // The size known at the start was read whole (or the end was met): reads return 0 now.
+  bool exhausted() const { return left_ == uint64_t{0}; }
   int fd() const { return fd_; }
 
  private:
@@ -150,6 +152,12 @@ class TranscodingReader {
   bool drained() const {
     if (held_pos_ < held_len_ || raw_pos_ < raw_len_) return false;
     return eof_ || reader_drained(src_);
+  }
+  // Every later read returns 0. A decoder may still hold the end of a character, so only
+  // the plain pass-through can tell.
+  bool exhausted() const {
+    if (decoder_ || raw_pos_ < raw_len_ || pending_) return false;
+    return eof_ || reader_exhausted(src_);
   }
 
  private:

@@ -1,0 +1,128 @@
+// Last-component globs: which globs look only there, and the plain ones matched by byte
+// tests.
+#include "globset/name_pattern.h"
+
+#include <algorithm>
+
+#include "base/utf8.h"
+
+namespace globset {
+
+namespace {
+
+using Kind = Token::Kind;
+
+// Whether no text that `t` matches holds a "/".
+bool never_matches_slash(const Token& t, bool literal_separator) {
+  switch (t.kind) {
+    case Kind::Literal: return t.ch != U'/';
+    case Kind::Any:
+    case Kind::ZeroOrMore: return literal_separator;
+    case Kind::Class:
+      if (t.negated) return false;
+      return std::none_of(t.ranges.begin(), t.ranges.end(),
+                          [](const auto& r) { return r.first <= U'/' && U'/' <= r.second; });
+    case Kind::Alternates:
+      return std::all_of(t.alternates.begin(), t.alternates.end(), [&](const Tokens& branch) {
+        return std::all_of(branch.begin(), branch.end(),
+                           [&](const Token& x) { return never_matches_slash(x, literal_separator); });
+      });
+    default: return false;
+  }
+}
+
+}  // namespace
+
+bool matches_last_component_only(const Glob& glob) {
+  const Tokens& t = glob.tokens();
+  if (t.size() < 2 || t[0].kind != Kind::RecursivePrefix) return false;
+  return std::all_of(t.begin() + 1, t.end(), [&](const Token& x) {
+    return never_matches_slash(x, glob.opts().literal_separator);
+  });
+}
+
+std::optional<NamePattern> NamePattern::of(const Glob& glob) {
+  if (glob.opts().case_insensitive || !matches_last_component_only(glob)) return std::nullopt;
+  NamePattern p;
+  // Units since the last star; they become the head at the first star, a middle piece at
+  // each later one, and the tail at the end.
+  std::vector<Unit> run;
+  auto close_run = [&]() -> bool {
+    if (!p.star) {
+      p.head = std::move(run);
+    } else if (!run.empty()) {
+      std::string piece;
+      for (const Unit& u : run) {
+        // Only a literal (one byte accepted) can sit between stars.
+        int count = 0, byte = 0;
+        for (int b = 0; b < 256; ++b)
+          if (u.has(static_cast<uint8_t>(b))) ++count, byte = b;
+        if (count != 1) return false;
+        piece += static_cast<char>(byte);
+      }
+      p.middle.push_back(std::move(piece));
+    }
+    run.clear();
+    return true;
+  };
+  const Tokens& t = glob.tokens();
+  for (auto it = t.begin() + 1; it != t.end(); ++it) {
+    switch (it->kind) {
+      case Kind::ZeroOrMore:
+        if (!close_run()) return std::nullopt;
+        p.star = true;
+        break;
+      case Kind::Literal: {
+        std::string bytes;
+        base::append_utf8(bytes, it->ch);
+        for (unsigned char b : bytes) run.emplace_back().add(b);
+        break;
+      }
+      case Kind::Any: {
+        // "[^/]" of the byte expression: any one byte but "/", and a component has none.
+        Unit& u = run.emplace_back();
+        for (int b = 0; b < 256; ++b) u.add(static_cast<uint8_t>(b));
+        break;
+      }
+      case Kind::Class: {
+        // Not negated (never_matches_slash); ASCII ranges only, whose bytes are the
+        // characters themselves.
+        Unit& u = run.emplace_back();
+        for (const auto& [first, last] : it->ranges) {
+          if (last >= 0x80) return std::nullopt;
+          for (char32_t c = first; c <= last; ++c) u.add(static_cast<uint8_t>(c));
+        }
+        break;
+      }
+      default: return std::nullopt;
+    }
+  }
+  if (p.star)
+    p.tail = std::move(run);
+  else
+    p.head = std::move(run);
+  return p;
+}
+
+bool NamePattern::units_match(const std::vector<Unit>& units, std::string_view bytes) {
+  for (std::size_t i = 0; i < units.size(); ++i)
+    if (!units[i].has(static_cast<uint8_t>(bytes[i]))) return false;
+  return true;
+}
+
+bool NamePattern::matches(std::string_view name) const {
+  if (!star) return name.size() == head.size() && units_match(head, name);
+  if (name.size() < head.size() + tail.size() || !units_match(head, name) ||
+      !units_match(tail, name.substr(name.size() - tail.size())))
+    return false;
+  std::string_view between = name.substr(head.size(), name.size() - head.size() - tail.size());
+  // The leftmost place of each piece leaves the most room for the next.
+  for (const std::string& piece : middle) {
+    std::size_t at = between.find(piece);
+    if (at == std::string_view::npos) return false;
+    between.remove_prefix(at + piece.size());
+  }
+  return true;
+}
+
+}  // namespace globset

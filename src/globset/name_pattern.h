@@ -1,0 +1,45 @@
+// Globs that can only match a path by its last component ("**/" then tokens that never
+// match a "/"), and the plain ones among them, which a few byte tests decide without an
+// expression.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "globset/glob.h"
+
+namespace globset {
+
+// Whether the glob can only match paths by their last component. Its expression then
+// answers the same for that component alone as for the whole path.
+bool matches_last_component_only(const Glob& glob);
+
+// A last-component glob of literals, "?", ASCII classes and stars (which do not cross
+// "/"), read as the byte expression of the glob reads it. The component must start with
+// the units before the first star, end with those after the last, and hold the literal
+// pieces between stars in order in the middle; without a star it is the head alone.
+class NamePattern {
+ public:
+  // The pattern of `glob`, when it has that form (and is not case-insensitive).
+  static std::optional<NamePattern> of(const Glob& glob);
+  bool matches(std::string_view last_component) const;
+
+ private:
+  // The bytes one position accepts.
+  struct Unit {
+    uint64_t bits[4] = {0, 0, 0, 0};
+    void add(uint8_t b) { bits[b >> 6] |= uint64_t{1} << (b & 63); }
+    bool has(uint8_t b) const { return (bits[b >> 6] >> (b & 63)) & 1; }
+  };
+  static bool units_match(const std::vector<Unit>& units, std::string_view bytes);
+
+  std::vector<Unit> head, tail;
+  std::vector<std::string> middle;  // literal pieces between stars
+  bool star = false;
+};
+
+}  // namespace globset

@@ -1,0 +1,79 @@
+// Last-component globs: which take byte tests instead of their expressions, and that both
+// give the same answers, alone and inside a set.
+#include "globset/name_pattern.h"
+
+#include <gtest/gtest.h>
+
+#include "globset/glob_set.h"
+
+namespace globset {
+namespace {
+
+// As ignore-file rules are parsed.
+Glob rule(const char* text, bool case_insensitive = false) {
+  auto g = parse_glob(text, {.case_insensitive = case_insensitive,
+                             .literal_separator = true,
+                             .backslash_escape = true});
+  EXPECT_TRUE(g.has_value()) << text;
+  return *g;
+}
+
+TEST(NamePattern, WhichGlobsGetOne) {
+  struct Case {
+    const char* glob;
+    bool last_component_only;
+    bool pattern;
+  } cases[] = {
+      {"**/.*", true, true},          {"**/*~", true, true},
+      {"**/#*#", true, true},         {"**/*.o.*", true, true},
+      {"**/*.mod.c", true, true},     {"**/zImage.*lds", true, true},
+      {"**/*.[ch]", true, true},      {"**/b[0-9]*", true, true},
+      {"**/a?c", true, true},         {"**/*.c.[012]*.*", true, false},  // a class between stars
+      {"**/[!a]*", false, false},     {"**/[.-0]x", false, false},       // can match "/"
+      {"**/{a,b}*", true, false},     {"**/[é]*", true, false},          // not plain bytes
+      {"a/*.c", false, false},        {"*.c", false, false},
+      {"**/a/**", false, false},      {"**", false, false},
+  };
+  for (const Case& c : cases) {
+    Glob g = rule(c.glob);
+    EXPECT_EQ(matches_last_component_only(g), c.last_component_only) << c.glob;
+    EXPECT_EQ(NamePattern::of(g).has_value(), c.pattern) << c.glob;
+  }
+  EXPECT_FALSE(NamePattern::of(rule("**/.*", true)).has_value());
+  // Without literal_separator a star crosses "/".
+  EXPECT_FALSE(NamePattern::of(*parse_glob("**/a*b")).has_value());
+}
+
+TEST(NamePattern, SetsAnswerAsEachGlobsExpression) {
+  const char* texts[] = {"**/.*",     "**/*~",        "**/#*#",     "**/*.o.*",     "**/*.so*",
+                         "**/*.mod.c", "**/zImage.*lds", "**/*.[ch]", "**/b[0-9]*",  "**/a?c",
+                         "**/*a*a*a", "**/ab*ba",     "**/é*",      "**/?",        "**/*.c.[012]*.*",
+                         "**/*.[ch]", "arch/*/gen",   "**/x*"};
+  std::vector<Glob> globs;
+  for (const char* t : texts) globs.push_back(rule(t));
+  const char* paths[] = {"",          ".",        "..",       "a/..",         "a/",        ".git",
+                         "x/.hidden", "f~",       "d/f~/g",   "#x#",          "#",         "a.o.d",
+                         "a.o",       "lib.so",   "lib.so.1", "x/y.mod.c",    ".mod.c",    "mod.c",
+                         "zImage.lds", "zImagelds", "zImage.x.lds", "a.c",    "d/a.h",     "a.cc",
+                         "b7",        "b",        "bx7",      "abc",          "a/aXc",     "aéc",
+                         "aaa",       "aa",       "xaaa",     "aba",          "abba",      "ab/ba",
+                         "éa",        "e",        "é",        "x/f.c.1x.y",   "arch/x86/gen",
+                         "arch/gen",  "d/x",      "d/xy/z",   "a\nb~"};
+  GlobSetBuilder b;
+  for (const Glob& g : globs) b.add(g);
+  auto set = b.build();
+  ASSERT_TRUE(set.has_value());
+  for (const char* p : paths) {
+    std::vector<std::size_t> want;
+    for (std::size_t i = 0; i < globs.size(); ++i) {
+      auto re = Regex::compile(globs[i].regex());
+      ASSERT_TRUE(re.has_value()) << globs[i].regex();
+      if (re->is_match(p)) want.push_back(i);
+    }
+    EXPECT_EQ(set->which_match(p), want) << "path: " << p;
+    EXPECT_EQ(set->is_match(p), !want.empty()) << "path: " << p;
+  }
+}
+
+}  // namespace
+}  // namespace globset
