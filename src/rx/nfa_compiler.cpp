@@ -426,10 +426,11 @@ class SizeBound {
       case HirKind::Alternation: break;
       default: return compute(h);
     }
-    auto it = memo_.find(h.identity());
-    if (it != memo_.end()) return it->second;
+    auto& memo = memo_[counted_ ? 1 : 0];
+    auto it = memo.find(h.identity());
+    if (it != memo.end()) return it->second;
     const uint64_t v = compute(h);
-    memo_.emplace(h.identity(), v);
+    memo.emplace(h.identity(), v);
     return v;
   }
 
@@ -456,7 +457,10 @@ class SizeBound {
         ByteClass ascii;
         if (h.codepoints().to_byte_class(ascii)) return byte_class(ascii);
         // Shared encodings make the count of a class hard to foretell: compile it alone,
-        // once for every class of the same members.
+        // once for every class of the same members. That costs as much as compiling it
+        // (a millisecond for \w), so only where a count multiplies it; elsewhere its
+        // one state is bound enough.
+        if (!counted_) return S;
         const auto ranges = h.codepoints().ranges();
         std::string key(reinterpret_cast<const char*>(ranges.data()), ranges.size_bytes());
         auto [it, fresh] = classes_.try_emplace(std::move(key), 0);
@@ -485,7 +489,10 @@ class SizeBound {
       }
       case HirKind::Repetition: {
         const Repetition& rep = h.repetition();
+        const bool outer = counted_;
+        counted_ = counted_ || rep.min > 1 || (rep.max && *rep.max > 1);
         const uint64_t sub = of(rep.sub);
+        counted_ = outer;
         const uint64_t loop = 2 * S + 2 * A;
         if (!rep.max) {
           if (rep.min == 0 && rep.sub.properties().min_len == 0) return add(add(sub, loop), loop);
@@ -500,7 +507,8 @@ class SizeBound {
   }
 
   NfaCompileOptions opt_;
-  std::unordered_map<const void*, uint64_t> memo_;
+  bool counted_ = false;  // inside a repetition that makes copies of its sub-tree
+  std::unordered_map<const void*, uint64_t> memo_[2];  // by counted_
   std::unordered_map<std::string, uint64_t> classes_;
 };
 

@@ -43,14 +43,17 @@ TEST(NfaSizeBound, NeverAboveTheCount) {
 
 TEST(NfaSizeBound, CountsEveryCopyOfARepeatedClass) {
   TranslateOptions t;
-  auto word = parse_to_hir("\\w", {}, t);
+  auto two = parse_to_hir("\\w{2}", {}, t);
   auto many = parse_to_hir("\\w{10000}", {}, t);
-  ASSERT_TRUE(word && many);
+  ASSERT_TRUE(two && many);
   for (bool reverse : {false, true}) {
     NfaCompileOptions opt;
     opt.reverse = reverse;
-    const uint64_t one = nfa_size_lower_bound(*word, opt);
-    EXPECT_GE(nfa_size_lower_bound(*many, opt), 10000 * (one - sizeof(NfaState)));
+    // Each copy at the class's full count, well past the default limit.
+    const uint64_t pair = nfa_size_lower_bound(*two, opt);
+    EXPECT_GT(pair, 100u * sizeof(NfaState));
+    EXPECT_EQ(nfa_size_lower_bound(*many, opt), 5000 * pair);
+    EXPECT_GT(nfa_size_lower_bound(*many, opt), NfaCompileOptions{}.size_limit);
   }
 }
 
