@@ -18,6 +18,19 @@ void append_char(std::string& out, char32_t c) { base::append_utf8(out, c); }
 
 bool is(const Token& t, Kind k) { return t.kind == k; }
 
+constexpr std::size_t kMaxPrefixed = 32;
+
+// The bytes every match of the case-sensitive `glob` starts with.
+std::string literal_prefix(const Glob& glob) {
+  std::string out;
+  if (glob.opts().case_insensitive) return out;
+  for (const Token& t : glob.tokens()) {
+    if (!t.is_literal()) break;
+    append_char(out, t.ch);
+  }
+  return out;
+}
+
 }  // namespace
 
 GlobCandidate::GlobCandidate(std::string_view path) : path_(path) {
@@ -203,6 +216,14 @@ std::expected<GlobSet, Error> GlobSetBuilder::build() const {
           d->name_patterns.push_back(GlobSet::NamedGlob{i, std::move(*p), {}});
           break;
         }
+        // Many of them are left to the combined set, whose one search beats a long list.
+        std::string prefix = literal_prefix(g);
+        if (!prefix.empty() && d->prefixed.size() < kMaxPrefixed) {
+          auto re = Regex::compile(g.regex());
+          if (!re) return std::unexpected(Error::regex(g.regex(), re.error()));
+          d->prefixed.push_back(GlobSet::PrefixedRegex{i, std::move(prefix), std::move(*re)});
+          break;
+        }
         d->regex_globs.push_back(i);
         regex_texts.push_back(g.regex());
         break;
@@ -275,6 +296,8 @@ bool GlobSet::run(const GlobCandidate& c, Emit&& emit) const {
         if (r.re.is_match(path) && emit(r.glob)) return true;
     }
   }
+  for (const PrefixedRegex& r : d.prefixed)
+    if (path.starts_with(r.prefix) && r.re.is_match(path) && emit(r.glob)) return true;
   if (d.regex) {
     thread_local std::vector<std::size_t> hits;
     hits.clear();
@@ -289,7 +312,7 @@ bool GlobSet::is_match_candidate(const GlobCandidate& c) const {
   if (is_empty()) return false;
   if (data_->regex && data_->literal.empty() && data_->basename.empty() &&
       data_->extension.empty() && data_->prefix.globs.empty() && data_->suffix.globs.empty() &&
-      data_->required.empty() && data_->name_patterns.empty())
+      data_->required.empty() && data_->name_patterns.empty() && data_->prefixed.empty())
     return data_->regex->is_match(c.path());
   return run(c, [](std::size_t) { return true; });
 }

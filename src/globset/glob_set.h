@@ -107,6 +107,12 @@ class GlobSet {
     std::size_t glob;
     Regex re;
   };
+  // A regex glob that starts with literals: only paths starting with them run it.
+  struct PrefixedRegex {
+    std::size_t glob;
+    std::string prefix;
+    Regex re;
+  };
   struct NamedGlob {
     std::size_t glob;
     NamePattern pattern;
@@ -118,6 +124,7 @@ class GlobSet {
     KeyTable<std::vector<ReqExt>> required;
     std::vector<std::size_t> regex_globs;
     std::optional<RegexSet> regex;
+    std::vector<PrefixedRegex> prefixed;
     // Required-extension and regex globs that byte tests of the last component decide: no
     // expression is run for them.
     std::vector<NamedGlob> name_patterns;

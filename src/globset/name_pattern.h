@@ -20,8 +20,8 @@ bool matches_last_component_only(const Glob& glob);
 
 // A last-component glob of literals, "?", ASCII classes and stars (which do not cross
 // "/"), read as the byte expression of the glob reads it. The component must start with
-// the units before the first star, end with those after the last, and hold the literal
-// pieces between stars in order in the middle; without a star it is the head alone.
+// the units before the first star, end with those after the last, and hold the pieces
+// between stars in order in the middle; without a star it is the head alone.
 class NamePattern {
  public:
   // The pattern of `glob`, when it has that form (and is not case-insensitive).
@@ -36,9 +36,17 @@ class NamePattern {
     bool has(uint8_t b) const { return (bits[b >> 6] >> (b & 63)) & 1; }
   };
   static bool units_match(const std::vector<Unit>& units, std::string_view bytes);
+  // Units between two stars. Its leading literals are searched as a string, and only
+  // where they occur are the other units tested.
+  struct Piece {
+    std::vector<Unit> units;
+    std::string literal_head;
+    // Where the piece first occurs in `bytes`, or npos.
+    std::size_t find_in(std::string_view bytes) const;
+  };
 
   std::vector<Unit> head, tail;
-  std::vector<std::string> middle;  // literal pieces between stars
+  std::vector<Piece> middle;
   bool star = false;
 };
 
