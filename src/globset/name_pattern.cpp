@@ -104,7 +104,8 @@ std::optional<NamePattern> NamePattern::of(const Glob& glob) {
 }
 
 bool NamePattern::units_match(const std::vector<Unit>& units, std::string_view bytes) {
-  for (std::size_t i = 0; i < units.size(); ++i)
+  // From the back: a tail's last bytes (an extension) tell most names apart soonest.
+  for (std::size_t i = units.size(); i-- > 0;)
     if (!units[i].has(static_cast<uint8_t>(bytes[i]))) return false;
   return true;
 }
@@ -125,8 +126,8 @@ std::size_t NamePattern::Piece::find_in(std::string_view bytes) const {
 
 bool NamePattern::matches(std::string_view name) const {
   if (!star) return name.size() == head.size() && units_match(head, name);
-  if (name.size() < head.size() + tail.size() || !units_match(head, name) ||
-      !units_match(tail, name.substr(name.size() - tail.size())))
+  if (name.size() < head.size() + tail.size() ||
+      !units_match(tail, name.substr(name.size() - tail.size())) || !units_match(head, name))
     return false;
   std::string_view between = name.substr(head.size(), name.size() - head.size() - tail.size());
   // The leftmost place of each piece leaves the most room for the next.
