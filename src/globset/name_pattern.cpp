@@ -100,6 +100,12 @@ std::optional<NamePattern> NamePattern::of(const Glob& glob) {
     p.tail = std::move(run);
   else
     p.head = std::move(run);
+  Unit any;
+  for (int b = 0; b < 256; ++b) any.add(static_cast<uint8_t>(b));
+  p.first_ = p.head.empty() ? any : p.head.front();
+  p.last_ = !p.tail.empty() ? p.tail.back() : !p.star && !p.head.empty() ? p.head.back() : any;
+  p.min_len_ = p.head.size() + p.tail.size();
+  for (const Piece& piece : p.middle) p.min_len_ += piece.units.size();
   return p;
 }
 
@@ -124,7 +130,7 @@ std::size_t NamePattern::Piece::find_in(std::string_view bytes) const {
   return std::string_view::npos;
 }
 
-bool NamePattern::matches(std::string_view name) const {
+bool NamePattern::matches_all(std::string_view name) const {
   if (!star) return name.size() == head.size() && units_match(head, name);
   if (name.size() < head.size() + tail.size() ||
       !units_match(tail, name.substr(name.size() - tail.size())) || !units_match(head, name))

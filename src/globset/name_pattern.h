@@ -26,7 +26,15 @@ class NamePattern {
  public:
   // The pattern of `glob`, when it has that form (and is not case-insensitive).
   static std::optional<NamePattern> of(const Glob& glob);
-  bool matches(std::string_view last_component) const;
+  // Most names are told apart by their length, first or last byte, without a call.
+  bool matches(std::string_view last_component) const {
+    if (last_component.size() < min_len_) return false;
+    if (!last_component.empty() &&
+        (!first_.has(static_cast<uint8_t>(last_component.front())) ||
+         !last_.has(static_cast<uint8_t>(last_component.back()))))
+      return false;
+    return matches_all(last_component);
+  }
 
  private:
   // The bytes one position accepts.
@@ -36,6 +44,7 @@ class NamePattern {
     bool has(uint8_t b) const { return (bits[b >> 6] >> (b & 63)) & 1; }
   };
   static bool units_match(const std::vector<Unit>& units, std::string_view bytes);
+  bool matches_all(std::string_view last_component) const;
   // Units between two stars. Its leading literals are searched as a string, and only
   // where they occur are the other units tested.
   struct Piece {
@@ -48,6 +57,9 @@ class NamePattern {
   std::vector<Unit> head, tail;
   std::vector<Piece> middle;
   bool star = false;
+  // What the first and last bytes of a non-empty match may be, and its shortest length.
+  Unit first_, last_;
+  std::size_t min_len_ = 0;
 };
 
 }  // namespace globset
