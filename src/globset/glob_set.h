@@ -119,10 +119,10 @@ class GlobSet {
     std::size_t glob;
     Regex re;
   };
-  // A regex glob that starts with literals: only paths starting with them run it.
-  struct PrefixedRegex {
+  // A regex glob that starts or ends with literals: only paths with those ends run it.
+  struct FixedEndsRegex {
     std::size_t glob;
-    std::string prefix;
+    std::string prefix, suffix;
     Regex re;
   };
   struct NamedGlob {
@@ -136,7 +136,7 @@ class GlobSet {
     KeyTable<std::vector<ReqExt>> required;
     std::vector<std::size_t> regex_globs;
     std::optional<RegexSet> regex;
-    std::vector<PrefixedRegex> prefixed;
+    std::vector<FixedEndsRegex> fixed_ends;
     // Required-extension and regex globs that byte tests of the last component decide: no
     // expression is run for them.
     std::vector<NamedGlob> name_patterns;

@@ -49,7 +49,7 @@ TEST(NamePattern, SetsAnswerAsEachGlobsExpression) {
                          "**/*.mod.c", "**/zImage.*lds", "**/*.[ch]", "**/b[0-9]*",  "**/a?c",
                          "**/*a*a*a", "**/ab*ba",     "**/é*",      "**/?",        "**/*.c.[012]*.*",
                          "**/*.[ch]", "arch/*/gen",   "**/x*",      "**/*[ab]?[ab]*",
-                         "é/*/x",     "arch/**/g?n"};
+                         "é/*/x",     "arch/**/g?n",  "ab*ba",      "**/x/*/tl"};
   std::vector<Glob> globs;
   for (const char* t : texts) globs.push_back(rule(t));
   const char* paths[] = {"",          ".",        "..",       "a/..",         "a/",        ".git",
@@ -61,7 +61,8 @@ TEST(NamePattern, SetsAnswerAsEachGlobsExpression) {
                          "éa",        "e",        "é",        "x/f.c.1x.y",   "arch/x86/gen",
                          "arch/gen",  "d/x",      "d/xy/z",   "a\nb~",       "f.c.0.",    "f.c.3x.y",
                          "f.c.0",     ".c.1.",    "a.c.c.2.", "xa?b",         "ab",        "a/bxa",
-                         "é/y/x",     "é/x",      "e/y/x",    "arch/a/b/gen", "arch/gan",  "arch"};
+                         "é/y/x",     "é/x",      "e/y/x",    "arch/a/b/gen", "arch/gan",  "arch",
+                         "abxba",     "x/y/tl",   "q/x/y/tl", "x/tl",         "x/y/z/tl"};
   GlobSetBuilder b;
   for (const Glob& g : globs) b.add(g);
   auto set = b.build();
