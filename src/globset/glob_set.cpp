@@ -18,6 +18,21 @@ void append_char(std::string& out, char32_t c) { base::append_utf8(out, c); }
 
 bool is(const Token& t, Kind k) { return t.kind == k; }
 
+constexpr std::size_t kMaxFixedEnds = 32;
+
+// The bytes every match of the case-sensitive `glob` starts with and those it ends with.
+std::pair<std::string, std::string> literal_ends(const Glob& glob) {
+  std::string head, tail;
+  if (glob.opts().case_insensitive) return {head, tail};
+  const Tokens& t = glob.tokens();
+  std::size_t i = 0;
+  for (; i < t.size() && t[i].is_literal(); ++i) append_char(head, t[i].ch);
+  std::size_t j = t.size();
+  while (j > i && t[j - 1].is_literal()) --j;
+  for (; j < t.size(); ++j) append_char(tail, t[j].ch);
+  return {head, tail};
+}
+
 }  // namespace
 
 GlobCandidate::GlobCandidate(std::string_view path) : path_(path) {
@@ -203,6 +218,15 @@ std::expected<GlobSet, Error> GlobSetBuilder::build() const {
           d->name_patterns.push_back(GlobSet::NamedGlob{i, std::move(*p), {}});
           break;
         }
+        // Many of them are left to the combined set, whose one search beats a long list.
+        auto [prefix, suffix] = literal_ends(g);
+        if ((!prefix.empty() || !suffix.empty()) && d->fixed_ends.size() < kMaxFixedEnds) {
+          auto re = Regex::compile(g.regex());
+          if (!re) return std::unexpected(Error::regex(g.regex(), re.error()));
+          d->fixed_ends.push_back(
+              GlobSet::FixedEndsRegex{i, std::move(prefix), std::move(suffix), std::move(*re)});
+          break;
+        }
         d->regex_globs.push_back(i);
         regex_texts.push_back(g.regex());
         break;
@@ -275,6 +299,10 @@ bool GlobSet::run(const GlobCandidate& c, Emit&& emit) const {
         if (r.re.is_match(path) && emit(r.glob)) return true;
     }
   }
+  for (const FixedEndsRegex& r : d.fixed_ends)
+    if (path.starts_with(r.prefix) && path.ends_with(r.suffix) && r.re.is_match(path) &&
+        emit(r.glob))
+      return true;
   if (d.regex) {
     thread_local std::vector<std::size_t> hits;
     hits.clear();
@@ -289,7 +317,7 @@ bool GlobSet::is_match_candidate(const GlobCandidate& c) const {
   if (is_empty()) return false;
   if (data_->regex && data_->literal.empty() && data_->basename.empty() &&
       data_->extension.empty() && data_->prefix.globs.empty() && data_->suffix.globs.empty() &&
-      data_->required.empty() && data_->name_patterns.empty())
+      data_->required.empty() && data_->name_patterns.empty() && data_->fixed_ends.empty())
     return data_->regex->is_match(c.path());
   return run(c, [](std::size_t) { return true; });
 }

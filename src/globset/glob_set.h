@@ -57,12 +57,15 @@ struct FnvHash {
   std::size_t operator()(std::string_view s) const;
 };
 
-// A key map and the lengths of its keys, so that most look-ups end before any hashing.
+// A key map, the lengths of its keys and a filter of their lengths with their last bytes,
+// so that most look-ups end before any hashing.
 template <class V>
 class KeyTable {
  public:
   V& operator[](const std::string& key) {
     lengths_ |= bit(key.size());
+    std::size_t e = ends_at(key);
+    ends_[e / 64] |= uint64_t{1} << (e % 64);
     return map_[key];
   }
   std::size_t size() const { return map_.size(); }
@@ -70,6 +73,8 @@ class KeyTable {
   // The value under `key`, or null.
   const V* find(std::string_view key) const {
     if ((lengths_ & bit(key.size())) == 0) return nullptr;
+    std::size_t e = ends_at(key);
+    if (((ends_[e / 64] >> (e % 64)) & 1) == 0) return nullptr;
     auto it = map_.find(key);
     return it == map_.end() ? nullptr : &it->second;
   }
@@ -77,8 +82,15 @@ class KeyTable {
  private:
   // Lengths from 63 on share the last bit.
   static uint64_t bit(std::size_t len) { return uint64_t{1} << (len < 63 ? len : 63); }
+  // A place in `ends_` for the key's length and last byte; keys may share one.
+  static std::size_t ends_at(std::string_view key) {
+    unsigned last = key.empty() ? 0 : static_cast<unsigned char>(key.back());
+    return (key.size() * 37 + last) % kEndBits;
+  }
+  static constexpr std::size_t kEndBits = 1024;
   std::unordered_map<std::string, V, FnvHash, std::equal_to<>> map_;
   uint64_t lengths_ = 0;
+  uint64_t ends_[kEndBits / 64] = {};
 };
 
 class GlobSet {
@@ -107,6 +119,12 @@ class GlobSet {
     std::size_t glob;
     Regex re;
   };
+  // A regex glob that starts or ends with literals: only paths with those ends run it.
+  struct FixedEndsRegex {
+    std::size_t glob;
+    std::string prefix, suffix;
+    Regex re;
+  };
   struct NamedGlob {
     std::size_t glob;
     NamePattern pattern;
@@ -118,6 +136,7 @@ class GlobSet {
     KeyTable<std::vector<ReqExt>> required;
     std::vector<std::size_t> regex_globs;
     std::optional<RegexSet> regex;
+    std::vector<FixedEndsRegex> fixed_ends;
     // Required-extension and regex globs that byte tests of the last component decide: no
     // expression is run for them.
     std::vector<NamedGlob> name_patterns;

@@ -47,29 +47,28 @@ std::optional<NamePattern> NamePattern::of(const Glob& glob) {
   // Units since the last star; they become the head at the first star, a middle piece at
   // each later one, and the tail at the end.
   std::vector<Unit> run;
-  auto close_run = [&]() -> bool {
+  auto close_run = [&] {
     if (!p.star) {
       p.head = std::move(run);
     } else if (!run.empty()) {
-      std::string piece;
+      Piece piece;
       for (const Unit& u : run) {
-        // Only a literal (one byte accepted) can sit between stars.
         int count = 0, byte = 0;
-        for (int b = 0; b < 256; ++b)
+        for (int b = 0; b < 256 && count < 2; ++b)
           if (u.has(static_cast<uint8_t>(b))) ++count, byte = b;
-        if (count != 1) return false;
-        piece += static_cast<char>(byte);
+        if (count != 1) break;
+        piece.literal_head += static_cast<char>(byte);
       }
+      piece.units = std::move(run);
       p.middle.push_back(std::move(piece));
     }
     run.clear();
-    return true;
   };
   const Tokens& t = glob.tokens();
   for (auto it = t.begin() + 1; it != t.end(); ++it) {
     switch (it->kind) {
       case Kind::ZeroOrMore:
-        if (!close_run()) return std::nullopt;
+        close_run();
         p.star = true;
         break;
       case Kind::Literal: {
@@ -101,26 +100,47 @@ std::optional<NamePattern> NamePattern::of(const Glob& glob) {
     p.tail = std::move(run);
   else
     p.head = std::move(run);
+  Unit any;
+  for (int b = 0; b < 256; ++b) any.add(static_cast<uint8_t>(b));
+  p.first_ = p.head.empty() ? any : p.head.front();
+  p.last_ = !p.tail.empty() ? p.tail.back() : !p.star && !p.head.empty() ? p.head.back() : any;
+  p.min_len_ = p.head.size() + p.tail.size();
+  for (const Piece& piece : p.middle) p.min_len_ += piece.units.size();
   return p;
 }
 
 bool NamePattern::units_match(const std::vector<Unit>& units, std::string_view bytes) {
-  for (std::size_t i = 0; i < units.size(); ++i)
+  // From the back: a tail's last bytes (an extension) tell most names apart soonest.
+  for (std::size_t i = units.size(); i-- > 0;)
     if (!units[i].has(static_cast<uint8_t>(bytes[i]))) return false;
   return true;
 }
 
-bool NamePattern::matches(std::string_view name) const {
+std::size_t NamePattern::Piece::find_in(std::string_view bytes) const {
+  const std::size_t n = literal_head.size();
+  for (std::size_t at = 0; at + units.size() <= bytes.size(); ++at) {
+    if (n != 0) {
+      at = bytes.find(literal_head, at);
+      if (at == std::string_view::npos || at + units.size() > bytes.size()) break;
+    }
+    if (std::equal(units.begin() + n, units.end(), bytes.begin() + at + n,
+                   [](const Unit& u, char b) { return u.has(static_cast<uint8_t>(b)); }))
+      return at;
+  }
+  return std::string_view::npos;
+}
+
+bool NamePattern::matches_all(std::string_view name) const {
   if (!star) return name.size() == head.size() && units_match(head, name);
-  if (name.size() < head.size() + tail.size() || !units_match(head, name) ||
-      !units_match(tail, name.substr(name.size() - tail.size())))
+  if (name.size() < head.size() + tail.size() ||
+      !units_match(tail, name.substr(name.size() - tail.size())) || !units_match(head, name))
     return false;
   std::string_view between = name.substr(head.size(), name.size() - head.size() - tail.size());
   // The leftmost place of each piece leaves the most room for the next.
-  for (const std::string& piece : middle) {
-    std::size_t at = between.find(piece);
+  for (const Piece& piece : middle) {
+    std::size_t at = piece.find_in(between);
     if (at == std::string_view::npos) return false;
-    between.remove_prefix(at + piece.size());
+    between.remove_prefix(at + piece.units.size());
   }
   return true;
 }

@@ -28,7 +28,7 @@ TEST(NamePattern, WhichGlobsGetOne) {
       {"**/#*#", true, true},         {"**/*.o.*", true, true},
       {"**/*.mod.c", true, true},     {"**/zImage.*lds", true, true},
       {"**/*.[ch]", true, true},      {"**/b[0-9]*", true, true},
-      {"**/a?c", true, true},         {"**/*.c.[012]*.*", true, false},  // a class between stars
+      {"**/a?c", true, true},         {"**/*.c.[012]*.*", true, true},
       {"**/[!a]*", false, false},     {"**/[.-0]x", false, false},       // can match "/"
       {"**/{a,b}*", true, false},     {"**/[é]*", true, false},          // not plain bytes
       {"a/*.c", false, false},        {"*.c", false, false},
@@ -48,7 +48,8 @@ TEST(NamePattern, SetsAnswerAsEachGlobsExpression) {
   const char* texts[] = {"**/.*",     "**/*~",        "**/#*#",     "**/*.o.*",     "**/*.so*",
                          "**/*.mod.c", "**/zImage.*lds", "**/*.[ch]", "**/b[0-9]*",  "**/a?c",
                          "**/*a*a*a", "**/ab*ba",     "**/é*",      "**/?",        "**/*.c.[012]*.*",
-                         "**/*.[ch]", "arch/*/gen",   "**/x*"};
+                         "**/*.[ch]", "arch/*/gen",   "**/x*",      "**/*[ab]?[ab]*",
+                         "é/*/x",     "arch/**/g?n",  "ab*ba",      "**/x/*/tl"};
   std::vector<Glob> globs;
   for (const char* t : texts) globs.push_back(rule(t));
   const char* paths[] = {"",          ".",        "..",       "a/..",         "a/",        ".git",
@@ -58,7 +59,10 @@ TEST(NamePattern, SetsAnswerAsEachGlobsExpression) {
                          "b7",        "b",        "bx7",      "abc",          "a/aXc",     "aéc",
                          "aaa",       "aa",       "xaaa",     "aba",          "abba",      "ab/ba",
                          "éa",        "e",        "é",        "x/f.c.1x.y",   "arch/x86/gen",
-                         "arch/gen",  "d/x",      "d/xy/z",   "a\nb~"};
+                         "arch/gen",  "d/x",      "d/xy/z",   "a\nb~",       "f.c.0.",    "f.c.3x.y",
+                         "f.c.0",     ".c.1.",    "a.c.c.2.", "xa?b",         "ab",        "a/bxa",
+                         "é/y/x",     "é/x",      "e/y/x",    "arch/a/b/gen", "arch/gan",  "arch",
+                         "abxba",     "x/y/tl",   "q/x/y/tl", "x/tl",         "x/y/z/tl"};
   GlobSetBuilder b;
   for (const Glob& g : globs) b.add(g);
   auto set = b.build();

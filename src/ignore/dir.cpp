@@ -157,6 +157,7 @@ std::shared_ptr<Ignore::Node> Ignore::make_child(std::string_view dir_view, Part
       n->info_exclude_matcher =
           build_matcher(root, {join_path(*git_dir, "info/exclude")}, ci, errs);
   }
+  n->note_rules();
   return n;
 }
 
@@ -225,7 +226,12 @@ IgnoreVerdict Ignore::match_ignore_files(std::string_view path, bool is_dir) con
   const bool any_repo = !s.require_git || n_->any_repository_in_chain;
   bool saw_git = false;
 
+  // Most directories have no rule file: their node is passed over at once.
   auto ask = [&](const Node& n, std::string_view p) {
+    if (!n.has_rules) {
+      if (n.in_repository) saw_git = true;
+      return;
+    }
     if (custom.is_none()) custom = n.custom_ignore_matcher.matched(p, is_dir);
     if (dot.is_none()) dot = n.dot_ignore_matcher.matched(p, is_dir);
     if (any_repo && !saw_git) {
@@ -245,8 +251,7 @@ IgnoreVerdict Ignore::match_ignore_files(std::string_view path, bool is_dir) con
     // Only re-base when some parent directory has rules at all.
     bool any_rules = false;
     for (const Node* q = n; q != nullptr && !any_rules; q = q->parent.get())
-      any_rules = !q->custom_ignore_matcher.is_empty() || !q->dot_ignore_matcher.is_empty() ||
-                  !q->vcs_ignore_matcher.is_empty() || !q->info_exclude_matcher.is_empty();
+      any_rules = q->has_rules;
     if (any_rules) {
       std::string rebased;
       if (walk_root == nullptr || walk_root->dir == ".") {

@@ -109,6 +109,11 @@ class Ignore {
     std::optional<std::string> global_gitignore_base;
     bool in_repository = false;
     bool any_repository_in_chain = false;  // this node or an ancestor is a repository top
+    bool has_rules = false;  // any of the four matchers above has a rule
+    void note_rules() {
+      has_rules = !custom_ignore_matcher.is_empty() || !dot_ignore_matcher.is_empty() ||
+                  !vcs_ignore_matcher.is_empty() || !info_exclude_matcher.is_empty();
+    }
   };
   explicit Ignore(std::shared_ptr<const Node> n) : n_(std::move(n)) {}
   std::shared_ptr<Node> make_child(std::string_view dir, PartialErrors& errs,

@@ -32,7 +32,8 @@ std::optional<WalkResult> Walker::next() {
       continue;
     }
     ListedEntry l = std::move(f.entries[f.next++]);
-    process(f, l);
+    // The queue is empty here, so an entry yielded at once keeps the order.
+    if (std::optional<WalkResult> r = process(f, l)) return r;
   }
 }
 
@@ -113,12 +114,12 @@ void Walker::open_pending() {
                          std::move(p.ig), listing->id, std::move(listing->handle)});
 }
 
-void Walker::process(Frame& f, ListedEntry& l) {
+std::optional<WalkResult> Walker::process(Frame& f, ListedEntry& l) {
   std::string path = join_path(f.path, l.name);
   std::size_t depth = f.depth + 1;
   if (l.type_error) {
     queued_.push_back(std::unexpected(iter_io_error(path, *l.type_error)));
-    return;
+    return std::nullopt;
   }
   platform::FileType type = l.type;
   bool follow = false;
@@ -126,7 +127,7 @@ void Walker::process(Frame& f, ListedEntry& l) {
     auto target = f.dir->stat(l.name, true);
     if (!target) {
       queued_.push_back(std::unexpected(iter_io_error(path, target.error())));
-      return;
+      return std::nullopt;
     }
     type = target->type;
     follow = true;
@@ -134,27 +135,28 @@ void Walker::process(Frame& f, ListedEntry& l) {
       for (const Frame& anc : stack_) {
         if (anc.id == target->id) {
           queued_.push_back(std::unexpected(IgnoreError::loop(anc.path, path).with_depth(depth)));
-          return;
+          return std::nullopt;
         }
       }
     }
   }
   DirEntry entry(DirEntry::Source::Iter, std::move(path), type, depth, follow, l.ino);
   entry.set_parent(f.dir, l.name.size());
-  if (f.ig.match_entry(entry)) return;
-  if (s_.entry_filter && !s_.entry_filter(entry)) return;
+  if (f.ig.match_entry(entry)) return std::nullopt;
+  if (s_.entry_filter && !s_.entry_filter(entry)) return std::nullopt;
   if (s_.skip_file) {
     auto same = is_skip_file(entry, *s_.skip_file);
     if (!same) {
       // The entry is dropped, and a directory is not descended into.
       queued_.push_back(std::unexpected(std::move(same.error())));
-      return;
+      return std::nullopt;
     }
-    if (*same) return;
+    if (*same) return std::nullopt;
   }
-  if (exceeds_max_filesize(entry, s_.max_filesize)) return;
+  if (exceeds_max_filesize(entry, s_.max_filesize)) return std::nullopt;
   if (entry.is_dir()) enter_dir(entry, f.ig);
-  if (wants(depth)) queued_.push_back(std::move(entry));
+  if (!wants(depth)) return std::nullopt;
+  return WalkResult(std::move(entry));
 }
 
 }  // namespace ignore

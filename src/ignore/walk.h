@@ -42,7 +42,8 @@ class Walker {
   void start_root(const std::string& root);
   void enter_dir(DirEntry& entry, const Ignore& parent);
   void open_pending();
-  void process(Frame& f, ListedEntry& l);
+  // The entry to yield, if any; errors go to the queue.
+  std::optional<WalkResult> process(Frame& f, ListedEntry& l);
   bool wants(std::size_t depth) const { return !s_.min_depth || depth >= *s_.min_depth; }
 
   WalkSettings s_;

@@ -28,9 +28,15 @@ class PathPrinter {
 
   // One path and the terminator byte.
   base::Result<void> write(std::string_view path) {
-    PrintablePath p(config_.path_separator, path);
     const char term = static_cast<char>(config_.terminator);
-    if (!wtr_.supports_color()) {
+    const bool plain = !wtr_.supports_color();
+    if (plain && (!config_.path_separator || *config_.path_separator == '/')) {
+      // Nothing changes the path: it is written without a copy.
+      PRINTER_TRY(wtr_.write_all(path));
+      return wtr_.write_all(std::string_view(&term, 1));
+    }
+    PrintablePath p(config_.path_separator, path);
+    if (plain) {
       PRINTER_TRY(wtr_.write_all(p.display()));
       return wtr_.write_all(std::string_view(&term, 1));
     }

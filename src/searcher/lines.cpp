@@ -7,6 +7,8 @@
 #include <emmintrin.h>
 #endif
 
+#include "rx/prefilter/byte_search.h"
+
 namespace quenn_searcher {
 
 namespace {
@@ -22,6 +24,7 @@ uint64_t count_scalar(const unsigned char* p, std::size_t n, unsigned char b) {
 uint64_t count_terminators(std::string_view bytes, uint8_t terminator) {
   const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
   std::size_t n = bytes.size();
+  if (rx::prefilter::cpu_has_avx2()) return rx::prefilter::count_byte(p, n, terminator);
   uint64_t count = 0;
 #if defined(__SSE2__)
   // Per-byte counters in a vector: each compare adds 1 (subtracting -1) to the lanes that
