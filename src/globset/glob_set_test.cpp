@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include "globset/testing/expect_matches_each_glob.h"
+
 namespace globset {
 namespace {
 
@@ -73,17 +75,7 @@ TEST(GlobSet, StrategiesAgreeWithRegex) {
                          "X.Rs",       "foo.",    "src/a/b/x.c", "a/x.h",     "b/y.h",
                          "c/z.h",      "x.md",    "y.md",        "é.txt",     "",
                          "foo\nbar"};
-  GlobSet set = build(globs);
-  for (const char* p : paths) {
-    std::vector<std::size_t> want;
-    for (std::size_t i = 0; i < globs.size(); ++i) {
-      auto re = Regex::compile(globs[i].regex());
-      ASSERT_TRUE(re.has_value()) << globs[i].regex();
-      if (re->is_match(p)) want.push_back(i);
-    }
-    EXPECT_EQ(set.which_match(p), want) << "path: " << p;
-    EXPECT_EQ(set.is_match(p), !want.empty()) << "path: " << p;
-  }
+  testing::expect_matches_each_glob(build(globs), globs, paths);
 }
 
 TEST(GlobSet, WhichMatchExamples) {

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "globset/glob_set.h"
+#include "globset/testing/expect_matches_each_glob.h"
 
 namespace globset {
 namespace {
@@ -67,16 +68,7 @@ TEST(NamePattern, SetsAnswerAsEachGlobsExpression) {
   for (const Glob& g : globs) b.add(g);
   auto set = b.build();
   ASSERT_TRUE(set.has_value());
-  for (const char* p : paths) {
-    std::vector<std::size_t> want;
-    for (std::size_t i = 0; i < globs.size(); ++i) {
-      auto re = Regex::compile(globs[i].regex());
-      ASSERT_TRUE(re.has_value()) << globs[i].regex();
-      if (re->is_match(p)) want.push_back(i);
-    }
-    EXPECT_EQ(set->which_match(p), want) << "path: " << p;
-    EXPECT_EQ(set->is_match(p), !want.empty()) << "path: " << p;
-  }
+  testing::expect_matches_each_glob(*set, globs, paths);
 }
 
 }  // namespace
