@@ -181,20 +181,9 @@ std::expected<rx::Hir, BuiltinRegexError> pattern_text_tree(std::span<const std:
 }
 
 rx::Hir with_boundaries(rx::Hir tree, const BuiltinRegexConfig& config) {
-  using rx::Look;
-  if (config.line_regexp) {
-    Look start = config.crlf ? Look::StartCRLF : Look::StartLF;
-    Look end = config.crlf ? Look::EndCRLF : Look::EndLF;
-    return rx::Hir::concat({rx::Hir::look(start), std::move(tree), rx::Hir::look(end)});
-  }
-  if (config.word_regexp) {
-    // Half assertions, so a match may begin or end with a non-word character: -w @foo
-    // matches in "x @foo y".
-    Look start = config.unicode ? Look::WordStartHalfUnicode : Look::WordStartHalfAscii;
-    Look end = config.unicode ? Look::WordEndHalfUnicode : Look::WordEndHalfAscii;
-    return rx::Hir::concat({rx::Hir::look(start), std::move(tree), rx::Hir::look(end)});
-  }
-  return tree;
+  const auto looks = boundary_looks(config);
+  if (!looks) return tree;
+  return rx::Hir::concat({rx::Hir::look(looks->first), std::move(tree), rx::Hir::look(looks->second)});
 }
 
 }  // namespace
@@ -249,6 +238,25 @@ AssemblyPath choose_assembly_path(std::span<const std::string> patterns,
   return with_case ? AssemblyPath::PlainText : AssemblyPath::Literal;
 }
 
+bool plain_text_folds(std::span<const std::string> patterns, const BuiltinRegexConfig& config) {
+  return config.case_insensitive || plain_text_is_case_insensitive(patterns);
+}
+
+std::optional<std::pair<rx::Look, rx::Look>> boundary_looks(const BuiltinRegexConfig& config) {
+  using rx::Look;
+  if (config.line_regexp) {
+    if (config.crlf) return std::pair{Look::StartCRLF, Look::EndCRLF};
+    return std::pair{Look::StartLF, Look::EndLF};
+  }
+  if (config.word_regexp) {
+    // Half assertions, so a match may begin or end with a non-word character: -w @foo
+    // matches in "x @foo y".
+    if (config.unicode) return std::pair{Look::WordStartHalfUnicode, Look::WordEndHalfUnicode};
+    return std::pair{Look::WordStartHalfAscii, Look::WordEndHalfAscii};
+  }
+  return std::nullopt;
+}
+
 std::string join_patterns(std::span<const std::string> patterns, bool fixed_strings) {
   std::string out;
   for (std::size_t i = 0; i < patterns.size(); ++i) {
@@ -266,8 +274,7 @@ std::expected<rx::Hir, BuiltinRegexError> assemble_tree(std::span<const std::str
   const AssemblyPath path = choose_assembly_path(patterns, config);
   if (path == AssemblyPath::Literal) return with_boundaries(literal_tree(patterns), config);
   if (path == AssemblyPath::PlainText) {
-    const bool fold = config.case_insensitive || plain_text_is_case_insensitive(patterns);
-    return with_boundaries(plain_text_tree(patterns, fold, config.unicode), config);
+    return with_boundaries(plain_text_tree(patterns, plain_text_folds(patterns, config), config.unicode), config);
   }
   auto tree = pattern_text_tree(patterns, config);
   if (!tree) return tree;

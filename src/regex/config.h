@@ -8,6 +8,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "matcher/line_terminator.h"
 #include "regex/error.h"
@@ -84,6 +85,13 @@ enum class AssemblyPath {
 // pattern-text path reports (NUL with binary detection) or is not UTF-8.
 AssemblyPath choose_assembly_path(std::span<const std::string> patterns,
                                   const BuiltinRegexConfig& config);
+
+// Whether the plain-text path folds the case of the patterns: always under -i, under
+// smart case when no letter is uppercase.
+bool plain_text_folds(std::span<const std::string> patterns, const BuiltinRegexConfig& config);
+
+// The assertions whole lines (-x) or whole words (-w) put at the two ends of the tree.
+std::optional<std::pair<rx::Look, rx::Look>> boundary_looks(const BuiltinRegexConfig& config);
 
 // The one pattern text of the pattern-text path.
 std::string join_patterns(std::span<const std::string> patterns, bool fixed_strings);

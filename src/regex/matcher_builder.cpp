@@ -11,6 +11,7 @@
 #include "base/out_of_memory.h"
 #include "regex/literal.h"
 #include "regex/tree_checks.h"
+#include "rx/literal_plan.h"
 #include "rx/print.h"
 
 namespace quenn_regex {
@@ -22,8 +23,33 @@ std::expected<BuiltinRegexMatcher, BuiltinRegexError> BuiltinRegexMatcherBuilder
   });
 }
 
+// A list of plain words under case folding builds a tree of one class per letter, which
+// costs more than the literal searchers it plans as; the plan is made from the words
+// instead, wherever nothing else needs the tree. Tracing prints it, and the fast line
+// regex of Unicode word bounds is drawn from it; without those, a regex of literals has
+// no fast line regex.
+std::optional<std::expected<BuiltinRegexMatcher, BuiltinRegexError>>
+BuiltinRegexMatcherBuilder::build_case_folded_words(std::span<const std::string> patterns) const {
+  const rx::RegexConfig rc = config_.regex_config();
+  if (!rc.use_prefilter || (config_.word_regexp && config_.unicode) ||
+      base::log_enabled(base::LogLevel::Trace) ||
+      choose_assembly_path(patterns, config_) != AssemblyPath::PlainText || !plain_text_folds(patterns, config_))
+    return std::nullopt;
+  rx::prefilter::Bounds bounds;
+  bounds.line_terminator = rc.line_terminator;
+  if (auto looks = boundary_looks(config_)) bounds = {looks->first, looks->second, rc.line_terminator};
+  auto plan = rx::plan_case_folded_words(patterns, config_.unicode, bounds);
+  if (!plan) return std::nullopt;
+  auto regex = rx::Regex::compile_literals(*plan, rc);
+  if (!regex) return std::unexpected(size_limit_message(std::move(regex.error())));
+  quenn_matcher::ByteMask never_matching = quenn_matcher::ByteMask::all();
+  collect_never_matching_bytes(*plan->units, plan->bounds, never_matching);
+  return BuiltinRegexMatcher(config_, std::move(*regex), std::nullopt, never_matching, config_.line_terminator);
+}
+
 std::expected<BuiltinRegexMatcher, BuiltinRegexError> BuiltinRegexMatcherBuilder::build_unguarded(
     std::span<const std::string> patterns) const {
+  if (auto built = build_case_folded_words(patterns)) return std::move(*built);
   auto tree = assemble_tree(patterns, config_);
   if (!tree) return std::unexpected(std::move(tree.error()));
 

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <expected>
+#include <optional>
 #include <span>
 #include <string>
 
@@ -28,6 +29,8 @@ class BuiltinRegexMatcherBuilder {
 
  private:
   std::expected<BuiltinRegexMatcher, BuiltinRegexError> build_unguarded(
+      std::span<const std::string> patterns) const;
+  std::optional<std::expected<BuiltinRegexMatcher, BuiltinRegexError>> build_case_folded_words(
       std::span<const std::string> patterns) const;
 
   BuiltinRegexConfig config_;

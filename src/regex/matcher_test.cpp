@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <random>
 #include <string>
 #include <thread>
 #include <vector>
@@ -176,6 +177,53 @@ TEST(BuiltinRegexMatcherTest, LogsTheFinalRegex) {
   ASSERT_EQ(lines.size(), 1u);
   EXPECT_TRUE(lines[0].starts_with("TRACE|quenn_regex::matcher|final regex: \"")) << lines[0];
   EXPECT_NE(lines[0].find("a\\\"b"), std::string::npos) << lines[0];
+}
+
+// Case-folded plain words are built without their syntax tree unless tracing prints it;
+// both builds must give the same matcher.
+TEST(BuiltinRegexMatcherTest, CaseFoldedWordsMatchAsTheirTreeDoes) {
+  std::mt19937 rng(53);
+  static const char* kChars[] = {"a", "b", "k", "K", "s", "S", "é", "É", "σ", "ς", "ß", "_", "1", "€", "-"};
+  static const char* kPieces[] = {"a", "B", "k", "K", "s", "S", "\xE2\x84\xAA", "\xC5\xBF", "é", "É", "σ", "Σ",
+                                  "ς", "ß", "ẞ", "€", " ", "\n", "\r\n", "\r", "_", "1", "-", "\xff", "\xCF"};
+  for (int round = 0; round < 400; ++round) {
+    std::vector<std::string> words;
+    for (std::size_t n = 1 + rng() % (rng() % 4 ? 5 : 60); n > 0; --n) {
+      std::string w;
+      for (std::size_t k = rng() % 5; k > 0; --k) w += kChars[rng() % std::size(kChars)];
+      words.push_back(std::move(w));
+    }
+    BuiltinRegexConfig cfg = default_config();
+    cfg.case_insensitive = rng() % 2;
+    cfg.smart_case = !cfg.case_insensitive;
+    cfg.unicode = rng() % 4 != 0;
+    cfg.crlf = rng() % 4 == 0;
+    if (cfg.crlf) cfg.line_terminator = LineTerminator::crlf();
+    cfg.word_regexp = rng() % 3 == 0;
+    cfg.line_regexp = !cfg.word_regexp && rng() % 2;
+    if (rng() % 10 == 0) cfg.size_limit = 8;
+    const std::string label = ::testing::PrintToString(words) + " i" + std::to_string(cfg.case_insensitive) +
+                              " u" + std::to_string(cfg.unicode) + " crlf" + std::to_string(cfg.crlf) + " w" +
+                              std::to_string(cfg.word_regexp) + " x" + std::to_string(cfg.line_regexp);
+    auto fast = testing::build(words, cfg);
+    auto tree = [&] {
+      testing::LogCapture tracing;
+      return testing::build(words, cfg);
+    }();
+    ASSERT_EQ(fast.has_value(), tree.has_value()) << label;
+    if (!fast) {
+      EXPECT_EQ(fast.error().display(), tree.error().display()) << label;
+      continue;
+    }
+    ASSERT_EQ(fast->never_matching_bytes(), tree->never_matching_bytes()) << label;
+    ASSERT_EQ(fast->line_terminator(), tree->line_terminator()) << label;
+    ASSERT_EQ(fast->has_fast_line_regex(), tree->has_fast_line_regex()) << label;
+    for (int h = 0; h < 6; ++h) {
+      std::string hay;
+      for (std::size_t n = rng() % 30; n > 0; --n) hay += kPieces[rng() % std::size(kPieces)];
+      ASSERT_EQ(all_matches(*fast, hay), all_matches(*tree, hay)) << label << " on " << ::testing::PrintToString(hay);
+    }
+  }
 }
 
 TEST(BuiltinRegexMatcherTest, ClonesSearchConcurrently) {

@@ -120,6 +120,24 @@ std::expected<Hir, BuiltinRegexError> strip_terminator(Hir tree, std::uint8_t b)
 
 namespace {
 
+void clear_look_bytes(rx::Look look, quenn_matcher::ByteMask& mask) {
+  switch (look) {
+    case rx::Look::Start:
+    case rx::Look::End:
+    case rx::Look::StartLF:
+    case rx::Look::EndLF:
+      mask.remove('\n');
+      return;
+    case rx::Look::StartCRLF:
+    case rx::Look::EndCRLF:
+      mask.remove('\n');
+      mask.remove('\r');
+      return;
+    default:
+      return;
+  }
+}
+
 // Shared classes (a word list under -i uses one per letter) are encoded only once.
 void collect_bytes(const Hir& tree, quenn_matcher::ByteMask& mask, rx::NodeMemo<bool>& seen) {
   switch (tree.kind()) {
@@ -143,21 +161,8 @@ void collect_bytes(const Hir& tree, quenn_matcher::ByteMask& mask, rx::NodeMemo<
       }
       return;
     case HirKind::Look:
-      switch (tree.look()) {
-        case rx::Look::Start:
-        case rx::Look::End:
-        case rx::Look::StartLF:
-        case rx::Look::EndLF:
-          mask.remove('\n');
-          return;
-        case rx::Look::StartCRLF:
-        case rx::Look::EndCRLF:
-          mask.remove('\n');
-          mask.remove('\r');
-          return;
-        default:
-          return;
-      }
+      clear_look_bytes(tree.look(), mask);
+      return;
     case HirKind::Repetition:
       collect_bytes(tree.repetition().sub, mask, seen);
       return;
@@ -177,6 +182,15 @@ void collect_bytes(const Hir& tree, quenn_matcher::ByteMask& mask, rx::NodeMemo<
 void collect_never_matching_bytes(const Hir& tree, quenn_matcher::ByteMask& mask) {
   rx::NodeMemo<bool> seen;
   collect_bytes(tree, mask, seen);
+}
+
+void collect_never_matching_bytes(const rx::prefilter::LiteralSet& set, const rx::prefilter::Bounds& bounds,
+                                  quenn_matcher::ByteMask& mask) {
+  for (const rx::prefilter::Unit& unit : set.units())
+    for (const std::string& writing : unit)
+      for (char c : writing) mask.remove(static_cast<std::uint8_t>(c));
+  if (bounds.start) clear_look_bytes(*bounds.start, mask);
+  if (bounds.end) clear_look_bytes(*bounds.end, mask);
 }
 
 }  // namespace quenn_regex

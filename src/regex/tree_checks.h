@@ -8,6 +8,7 @@
 #include "matcher/byte_mask.h"
 #include "regex/error.h"
 #include "rx/hir.h"
+#include "rx/prefilter/literal_set.h"
 
 namespace quenn_regex {
 
@@ -23,5 +24,10 @@ std::expected<rx::Hir, BuiltinRegexError> strip_terminator(rx::Hir tree, std::ui
 // Clears in `mask` every byte that some match of the tree could contain (line anchors
 // count the terminator bytes they look at). The caller starts from the full mask.
 void collect_never_matching_bytes(const rx::Hir& tree, quenn_matcher::ByteMask& mask);
+
+// The same for the tree of a literal set between its bounds: the bytes of every writing
+// of every unit, and those the bounds look at.
+void collect_never_matching_bytes(const rx::prefilter::LiteralSet& set, const rx::prefilter::Bounds& bounds,
+                                  quenn_matcher::ByteMask& mask);
 
 }  // namespace quenn_regex

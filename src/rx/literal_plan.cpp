@@ -10,6 +10,7 @@
 
 #include "rx/node_memo.h"
 #include "rx/prefilter/class_run.h"
+#include "rx/translate.h"
 #include "rx/utf8.h"
 
 namespace rx {
@@ -285,6 +286,49 @@ std::optional<LiteralPlan> plan_literals(const Hir& tree, uint8_t line_terminato
     return plan;
   }
   return as_run();
+}
+
+std::optional<LiteralPlan> plan_case_folded_words(std::span<const std::string> words, bool unicode,
+                                                  const prefilter::Bounds& bounds) {
+  if (words.empty()) return std::nullopt;
+  TranslateCache folded;
+  std::vector<const Hir*> pieces;
+  // The pieces of the word's tree: its characters' folded nodes, a literal for a
+  // character without other cases.
+  auto pieces_of_word = [&](std::string_view w) {
+    pieces.clear();
+    for (size_t i = 0; i < w.size();) {
+      if (static_cast<unsigned char>(w[i]) < 0x80) {
+        pieces.push_back(&folded.case_folded(static_cast<unsigned char>(w[i++]), unicode));
+        continue;
+      }
+      auto d = decode_utf8(w.substr(i));
+      pieces.push_back(&folded.case_folded(d->cp, unicode));
+      i += d->len;
+    }
+  };
+  bool classes = false, chars = false;
+  for (const std::string& w : words) {
+    pieces_of_word(w);
+    if (pieces.empty() && !bounds.empty()) return std::nullopt;
+    for (const Hir* p : pieces) {
+      if (p->kind() == HirKind::Literal) continue;
+      classes = true;
+      chars = chars || (p->kind() == HirKind::Codepoints && !p->codepoints().is_ascii());
+    }
+  }
+  // Literals alone make a plan of plain literals.
+  if (!classes) return std::nullopt;
+  LiteralPlan plan;
+  plan.bounds = bounds;
+  UnitBuilder units(chars);
+  for (const std::string& w : words) {
+    pieces_of_word(w);
+    if (!units.add(pieces, plan.bytes)) return std::nullopt;
+  }
+  if (!plan.bounds.fits(units.set())) return std::nullopt;
+  plan.units = std::move(units.set());
+  return plan;
 }
 
 }  // namespace rx

@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -29,5 +30,12 @@ struct LiteralPlan {
 
 // None when the tree is anything else; `line_terminator` is the byte of the line anchors.
 std::optional<LiteralPlan> plan_literals(const Hir& tree, uint8_t line_terminator);
+
+// The plan of the tree of valid UTF-8 words, each character folded to the class of its
+// cases, between `bounds`: the same plan built from the words themselves, without the
+// tree. None wherever that tree would not plan as literals of units (the caller then
+// builds the tree).
+std::optional<LiteralPlan> plan_case_folded_words(std::span<const std::string> words, bool unicode,
+                                                  const prefilter::Bounds& bounds);
 
 }  // namespace rx

@@ -5,11 +5,13 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <random>
 
 #include "rx/regex.h"
 #include "rx/regex_pattern.h"
 #include "rx/translate.h"
+#include "rx/utf8.h"
 
 namespace rx {
 namespace {
@@ -176,6 +178,76 @@ TEST(LiteralPlan, RandomSetsAgreeWithThePikeVm) {
   // Most random sets are literal sets; the rest share a unit's character with a literal.
   EXPECT_GT(planned, 1000);
   EXPECT_GT(searched, 100000);
+}
+
+// The tree the matcher assembles from plain words under case folding: one class of its
+// cases per character, between the bounds.
+Hir folded_words_tree(const std::vector<std::string>& words, bool unicode, const prefilter::Bounds& b) {
+  TranslateCache folded;
+  std::vector<Hir> alts;
+  for (const std::string& w : words) {
+    std::vector<Hir> pieces;
+    for (size_t i = 0; i < w.size();) {
+      auto d = decode_utf8(std::string_view(w).substr(i));
+      pieces.push_back(folded.case_folded(d->cp, unicode));
+      i += d->len;
+    }
+    alts.push_back(Hir::concat(std::move(pieces)));
+  }
+  Hir tree = Hir::alternation(std::move(alts));
+  if (!b.start) return tree;
+  return Hir::concat({Hir::look(*b.start), std::move(tree), Hir::look(*b.end)});
+}
+
+TEST(LiteralPlan, CaseFoldedWordsPlanAsTheirTree) {
+  RandomWords r(47);
+  static const std::optional<Look> kBounds[][2] = {{std::nullopt, std::nullopt},
+                                                   {Look::StartLF, Look::EndLF},
+                                                   {Look::StartCRLF, Look::EndCRLF},
+                                                   {Look::WordStartHalfAscii, Look::WordEndHalfAscii},
+                                                   {Look::WordStartHalfUnicode, Look::WordEndHalfUnicode}};
+  RegexConfig pike;
+  pike.use_dfa = false;
+  pike.use_backtrack = false;
+  pike.use_prefilter = false;
+  int planned = 0;
+  for (int round = 0; round < 1500; ++round) {
+    std::vector<std::string> words;
+    const size_t n = round % 5 == 0 ? 50 + r.rng() % 50 : 1 + r.rng() % 6;
+    for (size_t i = 0; i < n; ++i) {
+      static const char* kOthers[] = {"", "€", "x", "ǅ", "-"};
+      words.push_back(r.rng() % 8 ? r.word() : kOthers[r.rng() % std::size(kOthers)]);
+    }
+    const bool unicode = r.rng() % 4 != 0;
+    const auto& lk = kBounds[r.rng() % std::size(kBounds)];
+    const prefilter::Bounds bounds{lk[0], lk[1], '\n'};
+    const Hir tree = folded_words_tree(words, unicode, bounds);
+    const std::string label = ::testing::PrintToString(words) + (unicode ? " unicode" : " bytes") + " bounds " +
+                              std::to_string(&lk - &kBounds[0]);
+    auto want = plan_literals(tree, '\n');
+    auto got = plan_case_folded_words(words, unicode, bounds);
+    // Taken exactly where the tree plans as units; then the very same plan.
+    ASSERT_EQ(got.has_value(), want && want->units) << label;
+    if (!got) continue;
+    ++planned;
+    ASSERT_TRUE(std::ranges::equal(got->units->units(), want->units->units())) << label;
+    ASSERT_TRUE(std::ranges::equal(got->units->literals(), want->units->literals())) << label;
+    ASSERT_EQ(got->bytes, want->bytes) << label;
+    ASSERT_EQ(got->bounds.start, want->bounds.start) << label;
+    ASSERT_EQ(got->bounds.end, want->bounds.end) << label;
+    auto fast = Regex::compile_literals(*got);
+    auto slow = Regex::compile(tree, pike);
+    ASSERT_TRUE(fast && slow) << label;
+    ASSERT_EQ(fast->strategy_name(), "literals");
+    for (int h = 0; h < 4; ++h) {
+      const std::string hay = r.hay();
+      for (size_t from = 0; from <= hay.size(); ++from) {
+        Input in(hay, from, hay.size());
+        ASSERT_EQ(fast->find(in), slow->find(in)) << label << " on " << ::testing::PrintToString(hay) << " from " << from;
+      }
+    }
+  }
+  EXPECT_GT(planned, 1000);
 }
 
 TEST(LiteralPlan, RandomRunsAgreeWithThePikeVm) {

@@ -61,6 +61,40 @@ std::optional<std::array<bool, 128>> run_class_of(const Hir& tree, uint32_t& min
   return members;
 }
 
+// The program of a literal plan: the searchers alone.
+std::expected<void, CompileError> use_literals(Program& prog, const LiteralPlan& plan, const RegexConfig& config) {
+  if (plan.bytes > config.size_limit)
+    return std::unexpected(CompileError::size_limit(config.size_limit));
+  prog.strategy = Program::Strategy::Literals;
+  // The frequency of a large set is estimated from a sample of its literals.
+  constexpr size_t kSample = 256;
+  double f = 0;
+  size_t n = 0;
+  if (!plan.run.empty()) {
+    prog.literals.emplace(plan.run, plan.bounds);
+    f = prefilter::ClassRun(plan.run).frequency();
+  } else if (plan.units) {
+    prog.literals.emplace(*plan.units, plan.bounds, kByteFrequencyRank);
+    std::string first;
+    for (const auto& lit : plan.units->literals()) {
+      first.clear();
+      for (uint32_t u : lit) first += plan.units->units()[u][0];
+      f += literal_frequency(first);
+      if (++n == kSample) break;
+    }
+    f *= static_cast<double>(plan.units->size()) / std::max<size_t>(n, 1);
+  } else {
+    prog.literals.emplace(plan.plain, kByteFrequencyRank, plan.bounds);
+    for (std::string_view lit : plan.plain) {
+      f += literal_frequency(lit);
+      if (++n == kSample) break;
+    }
+    f *= static_cast<double>(plan.plain.size()) / std::max<size_t>(n, 1);
+  }
+  prog.prefilter_frequency = std::min(1.0, f);
+  return {};
+}
+
 }  // namespace
 
 CachePool::Guard CachePool::get() {
@@ -130,35 +164,7 @@ std::expected<Regex, CompileError> Regex::compile(const Hir& tree, const RegexCo
   std::optional<LiteralPlan> plan;
   if (config.use_prefilter) plan = tree.is_fail() ? LiteralPlan{} : plan_literals(tree, config.line_terminator);
   if (plan) {
-    if (plan->bytes > config.size_limit)
-      return std::unexpected(CompileError::size_limit(config.size_limit));
-    prog->strategy = Program::Strategy::Literals;
-    // The frequency of a large set is estimated from a sample of its literals.
-    constexpr size_t kSample = 256;
-    double f = 0;
-    size_t n = 0;
-    if (!plan->run.empty()) {
-      prog->literals.emplace(plan->run, plan->bounds);
-      f = prefilter::ClassRun(plan->run).frequency();
-    } else if (plan->units) {
-      prog->literals.emplace(*plan->units, plan->bounds, kByteFrequencyRank);
-      std::string first;
-      for (const auto& lit : plan->units->literals()) {
-        first.clear();
-        for (uint32_t u : lit) first += plan->units->units()[u][0];
-        f += literal_frequency(first);
-        if (++n == kSample) break;
-      }
-      f *= static_cast<double>(plan->units->size()) / std::max<size_t>(n, 1);
-    } else {
-      prog->literals.emplace(plan->plain, kByteFrequencyRank, plan->bounds);
-      for (std::string_view lit : plan->plain) {
-        f += literal_frequency(lit);
-        if (++n == kSample) break;
-      }
-      f *= static_cast<double>(plan->plain.size()) / std::max<size_t>(n, 1);
-    }
-    prog->prefilter_frequency = std::min(1.0, f);
+    if (auto ok = use_literals(*prog, *plan, config); !ok) return std::unexpected(ok.error());
     return Regex(std::shared_ptr<const Program>(std::move(prog)));
   }
 
@@ -197,6 +203,15 @@ std::expected<Regex, CompileError> Regex::compile(const Hir& tree, const RegexCo
     prog->run_class = run_class_of(tree, prog->run_min);
   }
   prog->strategy = Program::Strategy::Core;
+  return Regex(std::shared_ptr<const Program>(std::move(prog)));
+}
+
+std::expected<Regex, CompileError> Regex::compile_literals(const LiteralPlan& plan, const RegexConfig& config) {
+  auto prog = std::make_shared<Program>();
+  prog->config = config;
+  prog->names.resize(1);
+  prog->group_count = 1;
+  if (auto ok = use_literals(*prog, plan, config); !ok) return std::unexpected(ok.error());
   return Regex(std::shared_ptr<const Program>(std::move(prog)));
 }
 

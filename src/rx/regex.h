@@ -14,6 +14,7 @@
 namespace rx {
 
 class Hir;
+struct LiteralPlan;
 struct Program;
 class CachePool;
 
@@ -98,6 +99,8 @@ class Captures {
 class Regex {
  public:
   static std::expected<Regex, CompileError> compile(const Hir& tree, const RegexConfig& config = {});
+  // The regex of a tree that plans as `plan` (with no groups), compiled from the plan alone.
+  static std::expected<Regex, CompileError> compile_literals(const LiteralPlan& plan, const RegexConfig& config = {});
 
   // A copy shares the compiled program and starts with an empty cache pool.
   Regex(const Regex& other);
