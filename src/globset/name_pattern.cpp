@@ -79,8 +79,7 @@ std::optional<NamePattern> NamePattern::of(const Glob& glob) {
       }
       case Kind::Any: {
         // "[^/]" of the byte expression: any one byte but "/", and a component has none.
-        Unit& u = run.emplace_back();
-        for (int b = 0; b < 256; ++b) u.add(static_cast<uint8_t>(b));
+        run.push_back(Unit::every_byte());
         break;
       }
       case Kind::Class: {
@@ -100,8 +99,7 @@ std::optional<NamePattern> NamePattern::of(const Glob& glob) {
     p.tail = std::move(run);
   else
     p.head = std::move(run);
-  Unit any;
-  for (int b = 0; b < 256; ++b) any.add(static_cast<uint8_t>(b));
+  const Unit any = Unit::every_byte();
   p.first_ = p.head.empty() ? any : p.head.front();
   p.last_ = !p.tail.empty() ? p.tail.back() : !p.star && !p.head.empty() ? p.head.back() : any;
   p.min_len_ = p.head.size() + p.tail.size();

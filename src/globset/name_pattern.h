@@ -42,6 +42,7 @@ class NamePattern {
     uint64_t bits[4] = {0, 0, 0, 0};
     void add(uint8_t b) { bits[b >> 6] |= uint64_t{1} << (b & 63); }
     bool has(uint8_t b) const { return (bits[b >> 6] >> (b & 63)) & 1; }
+    static Unit every_byte() { return Unit{{~uint64_t{0}, ~uint64_t{0}, ~uint64_t{0}, ~uint64_t{0}}}; }
   };
   static bool units_match(const std::vector<Unit>& units, std::string_view bytes);
   bool matches_all(std::string_view last_component) const;

@@ -71,15 +71,7 @@ rx::Hir plain_text_tree(std::span<const std::string> patterns, bool fold, bool u
     }
     pieces.clear();
     pieces.reserve(p.size());
-    for (std::size_t i = 0; i < p.size();) {
-      if (static_cast<unsigned char>(p[i]) < 0x80) {
-        pieces.push_back(folded.case_folded(static_cast<unsigned char>(p[i++]), unicode));
-        continue;
-      }
-      auto d = rx::decode_utf8(std::string_view(p).substr(i));
-      pieces.push_back(folded.case_folded(d->cp, unicode));
-      i += d->len;
-    }
+    folded.for_each_case_folded(p, unicode, [&](const rx::Hir& h) { pieces.push_back(h); });
     alts.push_back(rx::Hir::concat(std::move(pieces)));
   }
   return rx::Hir::alternation(std::move(alts));

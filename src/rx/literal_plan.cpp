@@ -297,15 +297,7 @@ std::optional<LiteralPlan> plan_case_folded_words(std::span<const std::string> w
   // character without other cases.
   auto pieces_of_word = [&](std::string_view w) {
     pieces.clear();
-    for (size_t i = 0; i < w.size();) {
-      if (static_cast<unsigned char>(w[i]) < 0x80) {
-        pieces.push_back(&folded.case_folded(static_cast<unsigned char>(w[i++]), unicode));
-        continue;
-      }
-      auto d = decode_utf8(w.substr(i));
-      pieces.push_back(&folded.case_folded(d->cp, unicode));
-      i += d->len;
-    }
+    folded.for_each_case_folded(w, unicode, [&](const Hir& h) { pieces.push_back(&h); });
   };
   bool classes = false, chars = false;
   for (const std::string& w : words) {

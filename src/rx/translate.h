@@ -17,6 +17,7 @@
 #include "rx/error.h"
 #include "rx/hir.h"
 #include "rx/parse.h"
+#include "rx/utf8.h"
 
 namespace rx {
 
@@ -52,6 +53,20 @@ Hir case_folded(char32_t c, bool unicode);
 class TranslateCache {
  public:
   const Hir& case_folded(char32_t c, bool unicode);
+  // Calls f with the case-folded node of each character of `word` (valid UTF-8), in order:
+  // the tree of a plain word under folding.
+  template <class F>
+  void for_each_case_folded(std::string_view word, bool unicode, F&& f) {
+    for (size_t i = 0; i < word.size();) {
+      if (static_cast<unsigned char>(word[i]) < 0x80) {
+        f(case_folded(static_cast<unsigned char>(word[i++]), unicode));
+        continue;
+      }
+      auto d = decode_utf8(word.substr(i));
+      f(case_folded(d->cp, unicode));
+      i += d->len;
+    }
+  }
   // The node `make` gives, made the first time the dot of these flags is seen.
   template <class F>
   const Hir& dot(uint32_t flags, F&& make) {
