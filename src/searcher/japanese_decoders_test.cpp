@@ -11,16 +11,11 @@
 namespace quenn_searcher {
 namespace {
 
-using testing::decode_every_way;
-
-struct Case {
-  const char* what;
-  std::string input;
-  std::u32string want;
-};
+using testing::DecodeCase;
+using testing::expect_decodes;
 
 TEST(EucJpDecoder, FollowsTheStandardsSteps) {
-  const Case cases[] = {
+  const DecodeCase cases[] = {
       {"wave dash is the full-width tilde", "\xA1\xC1", U"\uFF5E"},
       {"NEC row 13", "\xAD\xA1", U"\u2460"},
       {"hiragana", "\xA4\xA2", U"\u3042"},
@@ -39,11 +34,11 @@ TEST(EucJpDecoder, FollowsTheStandardsSteps) {
       {"0x8F at the end", "\x8F", U"\uFFFD"},
       {"0x8F and a lead at the end", "\x8F\xA2", U"\uFFFD"},
   };
-  for (const Case& c : cases) EXPECT_EQ(decode_every_way("euc-jp", c.input), c.want) << c.what;
+  expect_decodes("euc-jp", cases);
 }
 
 TEST(Iso2022JpDecoder, FollowsTheStateMachine) {
-  const Case cases[] = {
+  const DecodeCase cases[] = {
       {"ESC and SO are errors", "a\x1B" "b\x0E" "c\n", U"a\uFFFDb\uFFFDc\n"},
       {"SI and bytes above 0x7F are errors", "\x0F\x80", U"\uFFFD\uFFFD"},
       {"JIS X 0208 and back", "\x1B$B$\"\x1B(Bx", U"\u3042x"},
@@ -71,11 +66,11 @@ TEST(Iso2022JpDecoder, FollowsTheStateMachine) {
       {"ESC ( at the end between pairs", "\x1B$B\x1B(", U"\uFFFD\uFFFD"},
       {"ESC then a lead at the end between pairs", "\x1B$B\x1B" "A", U"\uFFFD\uFFFD"},
   };
-  for (const Case& c : cases) EXPECT_EQ(decode_every_way("iso-2022-jp", c.input), c.want) << c.what;
+  expect_decodes("iso-2022-jp", cases);
 }
 
 TEST(ShiftJisDecoder, FollowsTheStandardsSteps) {
-  const Case cases[] = {
+  const DecodeCase cases[] = {
       {"hiragana and kanji", "\x82\xA0\x88\x9F", U"\u3042\u4E9C"},
       {"unmapped pair with a trail 0x80 is one error", "\x85\x80", U"\uFFFD"},
       {"0x80 stands for itself", "\x80", U"\u0080"},
@@ -91,7 +86,7 @@ TEST(ShiftJisDecoder, FollowsTheStandardsSteps) {
       {"past the index", "\xFC\x4C", U"\uFFFDL"},
       {"lead at the end", "a\x82", U"a\uFFFD"},
   };
-  for (const Case& c : cases) EXPECT_EQ(decode_every_way("shift_jis", c.input), c.want) << c.what;
+  expect_decodes("shift_jis", cases);
 }
 
 }  // namespace

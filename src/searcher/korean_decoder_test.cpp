@@ -12,12 +12,7 @@ namespace quenn_searcher {
 namespace {
 
 TEST(EucKrDecoder, FollowsTheStandardsSteps) {
-  struct Case {
-    const char* what;
-    std::string input;
-    std::u32string want;
-  };
-  const Case cases[] = {
+  const testing::DecodeCase cases[] = {
       {"KS X 1001 hangul", "\xB0\xA1", U"\uAC00"},
       {"first pointer, of the unified hangul code", "\x81\x41", U"\uAC02"},
       {"euro sign", "\xA2\xE6", U"\u20AC"},
@@ -29,7 +24,7 @@ TEST(EucKrDecoder, FollowsTheStandardsSteps) {
       {"past the index", "\xFE\xFE", U"\uFFFD"},
       {"lead at the end", "a\xB0", U"a\uFFFD"},
   };
-  for (const Case& c : cases) EXPECT_EQ(testing::decode_every_way("euc-kr", c.input), c.want) << c.what;
+  testing::expect_decodes("euc-kr", cases);
 }
 
 }  // namespace

@@ -76,4 +76,15 @@ inline std::u32string decode_every_way(std::string_view label, std::string_view 
   return code_points(whole);
 }
 
+// A case of one encoding's table: an input and the code points it decodes to.
+struct DecodeCase {
+  const char* what;
+  std::string input;
+  std::u32string want;
+};
+
+inline void expect_decodes(std::string_view label, std::span<const DecodeCase> cases) {
+  for (const DecodeCase& c : cases) EXPECT_EQ(decode_every_way(label, c.input), c.want) << c.what;
+}
+
 }  // namespace quenn_searcher::testing
