@@ -14,13 +14,13 @@
 #include <string>
 #include <vector>
 
-#include "searcher/decoder.h"
+#include "encoding/decoder.h"
 
 namespace {
 
-using quenn_searcher::Decoder;
-using quenn_searcher::DecodeResult;
-using quenn_searcher::TextEncoding;
+using encoding::Decoder;
+using encoding::DecodeResult;
+using encoding::TextEncoding;
 
 constexpr std::size_t kText = 4 << 20;
 constexpr std::size_t kPiece = 8192;

@@ -1,9 +1,7 @@
-// Byte-order-mark sniffing for slices.
-#include "searcher/bom.h"
+// Byte-order-mark sniffing.
+#include "encoding/bom.h"
 
-#include "base/log.h"
-
-namespace quenn_searcher {
+namespace encoding {
 
 std::string_view bom_encoding_name(BomEncoding encoding) {
   switch (encoding) {
@@ -26,14 +24,4 @@ std::optional<BomEncoding> sniff_bom(std::string_view slice) {
   return std::nullopt;
 }
 
-bool slice_needs_transcoding(bool encoding_forced, bool detect_bom, std::string_view slice) {
-  if (encoding_forced) return true;
-  if (!detect_bom) return false;
-  const std::optional<BomEncoding> bom = sniff_bom(slice);
-  if (!bom) return false;
-  VLK_TRACE("quenn_searcher::searcher", "found byte-order mark (BOM) for encoding Encoding { ",
-            bom_encoding_name(*bom), " }");
-  return true;
-}
-
-}  // namespace quenn_searcher
+}  // namespace encoding

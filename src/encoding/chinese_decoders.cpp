@@ -4,15 +4,15 @@
 // byte is a digit, which decodes to itself, and its restored third byte becomes a first.
 // gb18030 keeps its state in locals while a call runs, since stores through the output may
 // alias the members.
-#include "searcher/chinese_decoders.h"
+#include "encoding/chinese_decoders.h"
 
 #include <algorithm>
 #include <iterator>
 
-#include "searcher/encoding_tables.h"
-#include "searcher/lead_trail_decoding.h"
+#include "encoding/encoding_tables.h"
+#include "encoding/lead_trail_decoding.h"
 
-namespace quenn_searcher::detail {
+namespace encoding::detail {
 
 namespace tables = encoding_tables;
 
@@ -168,4 +168,4 @@ DecodeResult Big5Decoder::decode(std::span<const unsigned char> in, std::span<ch
   return decode_lead_trail(rules, lead_, in, out);
 }
 
-}  // namespace quenn_searcher::detail
+}  // namespace encoding::detail

@@ -3,9 +3,9 @@
 
 #include <span>
 
-#include "searcher/decode_output.h"
+#include "encoding/decode_output.h"
 
-namespace quenn_searcher::detail {
+namespace encoding::detail {
 
 // One or two bytes from the gb18030 index, or four bytes from its ranges index.
 class Gb18030Decoder {
@@ -31,4 +31,4 @@ class Big5Decoder {
 // The code point of a four-byte gb18030 pointer, 0 for none.
 char32_t gb18030_ranges_code_point(uint32_t pointer);
 
-}  // namespace quenn_searcher::detail
+}  // namespace encoding::detail

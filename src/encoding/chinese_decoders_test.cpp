@@ -1,14 +1,14 @@
 // The gb18030 (and GBK) and Big5 decoders on their error paths: which bytes are read again
 // after an error, the four-byte ranges, Big5's pairs, and input cut short.
-#include "searcher/chinese_decoders.h"
+#include "encoding/chinese_decoders.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 
-#include "searcher/testing/decode_every_way.h"
+#include "encoding/testing/decode_every_way.h"
 
-namespace quenn_searcher {
+namespace encoding {
 namespace {
 
 using testing::decode_every_way;
@@ -76,4 +76,4 @@ TEST(Big5Decoder, FollowsTheStandardsSteps) {
 }
 
 }  // namespace
-}  // namespace quenn_searcher
+}  // namespace encoding

@@ -9,7 +9,7 @@
 #include <cstring>
 #include <span>
 
-namespace quenn_searcher {
+namespace encoding {
 
 struct DecodeResult {
   std::size_t read = 0;     // input bytes consumed
@@ -107,4 +107,4 @@ inline std::size_t finish_lead(unsigned char& lead, std::span<char> out) {
 }
 
 }  // namespace detail
-}  // namespace quenn_searcher
+}  // namespace encoding

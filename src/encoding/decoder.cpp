@@ -1,8 +1,8 @@
 // Decoders from the web encodings to UTF-8. UTF-8 and UTF-16 follow the web's decoder
 // algorithms byte by byte, so malformed input gives exactly the U+FFFD the web gives.
-#include "searcher/decoder.h"
+#include "encoding/decoder.h"
 
-namespace quenn_searcher {
+namespace encoding {
 
 namespace detail {
 
@@ -172,4 +172,4 @@ std::size_t Decoder::finish(std::span<char> out) {
   return std::visit([&](auto& d) { return d.finish(out); }, impl_);
 }
 
-}  // namespace quenn_searcher
+}  // namespace encoding

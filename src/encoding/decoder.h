@@ -7,14 +7,14 @@
 #include <utility>
 #include <variant>
 
-#include "searcher/chinese_decoders.h"
-#include "searcher/decode_output.h"
-#include "searcher/encoding.h"
-#include "searcher/japanese_decoders.h"
-#include "searcher/korean_decoder.h"
-#include "searcher/single_byte_decoder.h"
+#include "encoding/chinese_decoders.h"
+#include "encoding/decode_output.h"
+#include "encoding/encoding.h"
+#include "encoding/japanese_decoders.h"
+#include "encoding/korean_decoder.h"
+#include "encoding/single_byte_decoder.h"
 
-namespace quenn_searcher {
+namespace encoding {
 
 // Every decoder writes only whole characters and replaces malformed input with U+FFFD.
 // Given at least kMinDecodeOutput bytes of room it always makes progress: it consumes
@@ -74,4 +74,4 @@ class Decoder {
   Impl impl_;
 };
 
-}  // namespace quenn_searcher
+}  // namespace encoding

@@ -1,11 +1,11 @@
 // The label table of the web encodings and the lookup over it.
-#include "searcher/encoding.h"
+#include "encoding/encoding.h"
 
 #include <algorithm>
 #include <array>
 #include <string>
 
-namespace quenn_searcher {
+namespace encoding {
 
 namespace {
 
@@ -295,9 +295,9 @@ std::optional<TextEncoding> TextEncoding::lookup(std::string_view label) {
   return TextEncoding(*it->id);
 }
 
-std::expected<TextEncoding, SearcherConfigError> TextEncoding::from_label(std::string_view label) {
+std::expected<TextEncoding, UnknownEncodingLabel> TextEncoding::from_label(std::string_view label) {
   if (auto enc = lookup(label)) return *enc;
-  return std::unexpected(SearcherConfigError::unknown_encoding(label));
+  return std::unexpected(UnknownEncodingLabel(label));
 }
 
 std::string_view TextEncoding::name() const { return kNames[static_cast<std::size_t>(id_)]; }
@@ -320,4 +320,4 @@ bool TextEncoding::is_single_byte() const {
   }
 }
 
-}  // namespace quenn_searcher
+}  // namespace encoding

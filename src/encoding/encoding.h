@@ -5,11 +5,20 @@
 #include <cstdint>
 #include <expected>
 #include <optional>
+#include <string>
 #include <string_view>
 
-#include "searcher/config_error.h"
+namespace encoding {
 
-namespace quenn_searcher {
+// A label that names no encoding, kept exactly as given.
+class UnknownEncodingLabel {
+ public:
+  explicit UnknownEncodingLabel(std::string_view label) : label_(label) {}
+  const std::string& label() const { return label_; }
+
+ private:
+  std::string label_;
+};
 
 // The encodings a label can name (the web's "replacement" encoding is left out: no label
 // may select it).
@@ -62,8 +71,8 @@ class TextEncoding {
   // The encoding a label names, after trimming ASCII white space and folding ASCII case;
   // none for an unknown label or one of the "replacement" encoding.
   static std::optional<TextEncoding> lookup(std::string_view label);
-  // The same, refusing with UnknownEncoding, which keeps the label exactly as given.
-  static std::expected<TextEncoding, SearcherConfigError> from_label(std::string_view label);
+  // The same, refusing with the label as given.
+  static std::expected<TextEncoding, UnknownEncodingLabel> from_label(std::string_view label);
 
   static constexpr TextEncoding utf8() { return TextEncoding(EncodingId::Utf8); }
   static constexpr TextEncoding utf16le() { return TextEncoding(EncodingId::Utf16Le); }
@@ -82,4 +91,4 @@ class TextEncoding {
   EncodingId id_;
 };
 
-}  // namespace quenn_searcher
+}  // namespace encoding

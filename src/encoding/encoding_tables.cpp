@@ -11,9 +11,9 @@
 //   windows-1254 e80a27adf377, windows-1255 cd7fb43c97ee, windows-1256 161bdb381f16,
 //   windows-1257 cc7256bdd10a, windows-1258 198bacedfcf2, windows-874 b416583ce125,
 //   x-mac-cyrillic 73e8e7642c6f
-#include "searcher/encoding_tables.h"
+#include "encoding/encoding_tables.h"
 
-namespace quenn_searcher::encoding_tables {
+namespace encoding::encoding_tables {
 
 constinit const Utf8Unit kSingleByte[kSingleByteCount][256] = {
     // IBM866
@@ -9873,4 +9873,4 @@ constinit const RangeStart kGb18030Ranges[207] = {
     {39394, 0xFFE6}, {189000, 0x10000},
 };
 
-}  // namespace quenn_searcher::encoding_tables
+}  // namespace encoding::encoding_tables

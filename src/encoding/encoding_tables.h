@@ -6,7 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 
-namespace quenn_searcher::encoding_tables {
+namespace encoding::encoding_tables {
 
 // What a byte of a single-byte encoding decodes to: up to three bytes of UTF-8 and their
 // count; U+FFFD where the index has no code point.
@@ -51,4 +51,4 @@ constexpr char32_t index_code_point(const uint16_t (&index)[N], uint32_t first, 
   return k < N ? index[k] : 0;
 }
 
-}  // namespace quenn_searcher::encoding_tables
+}  // namespace encoding::encoding_tables

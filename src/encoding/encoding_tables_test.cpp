@@ -2,17 +2,17 @@
 // sequence of every pointer decodes to the index's code point, or to an error where the
 // index has none, and the pairs so decoded match the digest the generator took of the
 // index files themselves.
-#include "searcher/encoding_tables.h"
+#include "encoding/encoding_tables.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
-#include "searcher/testing/decode_every_way.h"
-#include "searcher/testing/encoding_index_digests.h"
+#include "encoding/testing/decode_every_way.h"
+#include "encoding/testing/encoding_index_digests.h"
 
-namespace quenn_searcher {
+namespace encoding {
 namespace {
 
 // How a decoder reaches an index: pointers 0..end-1 are written by `bytes`.
@@ -152,4 +152,4 @@ TEST(EncodingTables, EverySingleByteTableHasItsDigest) {
 }
 
 }  // namespace
-}  // namespace quenn_searcher
+}  // namespace encoding

@@ -1,11 +1,11 @@
 // Tests of the encoding label lookup.
-#include "searcher/encoding.h"
+#include "encoding/encoding.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 
-namespace quenn_searcher {
+namespace encoding {
 namespace {
 
 TEST(EncodingLabel, NamesTheWebEncodings) {
@@ -65,21 +65,13 @@ TEST(EncodingLabel, LengthLimitIsNineteenCharacters) {
 
 TEST(EncodingLabel, RefusalKeepsTheLabelAsGiven) {
   const std::string labels[] = {" \tUTF 8\n", "Replacement", "", "x\xFFy"};
-  const std::string texts[] = {
-      "quenn config error: unknown encoding:  \tUTF 8\n",
-      "quenn config error: unknown encoding: Replacement",
-      "quenn config error: unknown encoding: ",
-      "quenn config error: unknown encoding: x\xEF\xBF\xBDy",
-  };
-  for (std::size_t i = 0; i < std::size(labels); i++) {
-    auto enc = TextEncoding::from_label(labels[i]);
-    ASSERT_FALSE(enc.has_value()) << labels[i];
-    EXPECT_EQ(enc.error().kind(), SearcherConfigError::Kind::UnknownEncoding);
-    EXPECT_EQ(enc.error().label(), labels[i]);
-    EXPECT_EQ(enc.error().display(), texts[i]);
+  for (const std::string& label : labels) {
+    auto enc = TextEncoding::from_label(label);
+    ASSERT_FALSE(enc.has_value()) << label;
+    EXPECT_EQ(enc.error().label(), label);
   }
   EXPECT_EQ(TextEncoding::from_label(" Shift_JIS ")->name(), "Shift_JIS");
 }
 
 }  // namespace
-}  // namespace quenn_searcher
+}  // namespace encoding

@@ -2,15 +2,15 @@
 // writes them. Where the standard restores bytes to the input after an error, the current
 // byte is simply not consumed; ISO-2022-JP's restored escape lead (0x24 or 0x28) is run
 // through the state machine at once, which is what reading it again would do.
-#include "searcher/japanese_decoders.h"
+#include "encoding/japanese_decoders.h"
 
 #include <algorithm>
 #include <optional>
 
-#include "searcher/encoding_tables.h"
-#include "searcher/lead_trail_decoding.h"
+#include "encoding/encoding_tables.h"
+#include "encoding/lead_trail_decoding.h"
 
-namespace quenn_searcher::detail {
+namespace encoding::detail {
 
 namespace tables = encoding_tables;
 
@@ -252,4 +252,4 @@ DecodeResult ShiftJisDecoder::decode(std::span<const unsigned char> in, std::spa
   return decode_lead_trail(rules, lead_, in, out);
 }
 
-}  // namespace quenn_searcher::detail
+}  // namespace encoding::detail

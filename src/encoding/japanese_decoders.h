@@ -5,9 +5,9 @@
 #include <optional>
 #include <span>
 
-#include "searcher/decode_output.h"
+#include "encoding/decode_output.h"
 
-namespace quenn_searcher::detail {
+namespace encoding::detail {
 
 class EucJpDecoder {
  public:
@@ -52,4 +52,4 @@ class ShiftJisDecoder {
   unsigned char lead_ = 0;
 };
 
-}  // namespace quenn_searcher::detail
+}  // namespace encoding::detail

@@ -1,14 +1,14 @@
 // The EUC-JP, ISO-2022-JP and Shift_JIS decoders on their error paths: which bytes are read
 // again after an error, the escape sequences and their errors, and input cut short.
-#include "searcher/japanese_decoders.h"
+#include "encoding/japanese_decoders.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 
-#include "searcher/testing/decode_every_way.h"
+#include "encoding/testing/decode_every_way.h"
 
-namespace quenn_searcher {
+namespace encoding {
 namespace {
 
 using testing::DecodeCase;
@@ -90,4 +90,4 @@ TEST(ShiftJisDecoder, FollowsTheStandardsSteps) {
 }
 
 }  // namespace
-}  // namespace quenn_searcher
+}  // namespace encoding

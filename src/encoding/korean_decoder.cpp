@@ -1,12 +1,12 @@
 // The EUC-KR decoder, step for step as the Encoding Standard writes it: a lead byte and a
 // trail byte give a pointer into the EUC-KR index; an ASCII trail byte that makes no
 // character is read again on its own.
-#include "searcher/korean_decoder.h"
+#include "encoding/korean_decoder.h"
 
-#include "searcher/encoding_tables.h"
-#include "searcher/lead_trail_decoding.h"
+#include "encoding/encoding_tables.h"
+#include "encoding/lead_trail_decoding.h"
 
-namespace quenn_searcher::detail {
+namespace encoding::detail {
 
 DecodeResult EucKrDecoder::decode(std::span<const unsigned char> in, std::span<char> out) {
   struct Rules {
@@ -23,4 +23,4 @@ DecodeResult EucKrDecoder::decode(std::span<const unsigned char> in, std::span<c
   return decode_lead_trail(rules, lead_, in, out);
 }
 
-}  // namespace quenn_searcher::detail
+}  // namespace encoding::detail

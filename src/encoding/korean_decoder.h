@@ -3,9 +3,9 @@
 
 #include <span>
 
-#include "searcher/decode_output.h"
+#include "encoding/decode_output.h"
 
-namespace quenn_searcher::detail {
+namespace encoding::detail {
 
 class EucKrDecoder {
  public:
@@ -16,4 +16,4 @@ class EucKrDecoder {
   unsigned char lead_ = 0;
 };
 
-}  // namespace quenn_searcher::detail
+}  // namespace encoding::detail

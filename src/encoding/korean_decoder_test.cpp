@@ -1,14 +1,14 @@
 // The EUC-KR decoder on its error paths: which bytes are read again after an error, and
 // input cut short.
-#include "searcher/korean_decoder.h"
+#include "encoding/korean_decoder.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 
-#include "searcher/testing/decode_every_way.h"
+#include "encoding/testing/decode_every_way.h"
 
-namespace quenn_searcher {
+namespace encoding {
 namespace {
 
 TEST(EucKrDecoder, FollowsTheStandardsSteps) {
@@ -28,4 +28,4 @@ TEST(EucKrDecoder, FollowsTheStandardsSteps) {
 }
 
 }  // namespace
-}  // namespace quenn_searcher
+}  // namespace encoding

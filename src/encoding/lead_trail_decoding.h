@@ -6,9 +6,9 @@
 
 #include <span>
 
-#include "searcher/decode_output.h"
+#include "encoding/decode_output.h"
 
-namespace quenn_searcher::detail {
+namespace encoding::detail {
 
 // What a lead and the byte after it make.
 enum class Pair {
@@ -68,4 +68,4 @@ DecodeResult decode_lead_trail(Rules& rules, unsigned char& pending, std::span<c
   return {i, w};
 }
 
-}  // namespace quenn_searcher::detail
+}  // namespace encoding::detail

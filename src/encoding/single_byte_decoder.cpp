@@ -1,11 +1,11 @@
 // Each byte stands for one code point or for nothing: ASCII for itself, every other byte
 // for its index entry, an unmapped one for U+FFFD; the generated table holds the UTF-8 of
 // each.
-#include "searcher/single_byte_decoder.h"
+#include "encoding/single_byte_decoder.h"
 
 #include <cstring>
 
-namespace quenn_searcher::detail {
+namespace encoding::detail {
 
 namespace {
 
@@ -52,4 +52,4 @@ DecodeResult SingleByteDecoder::decode(std::span<const unsigned char> in, std::s
   return {i, w};
 }
 
-}  // namespace quenn_searcher::detail
+}  // namespace encoding::detail

@@ -3,11 +3,11 @@
 
 #include <span>
 
-#include "searcher/decode_output.h"
-#include "searcher/encoding.h"
-#include "searcher/encoding_tables.h"
+#include "encoding/decode_output.h"
+#include "encoding/encoding.h"
+#include "encoding/encoding_tables.h"
 
-namespace quenn_searcher::detail {
+namespace encoding::detail {
 
 class SingleByteDecoder {
  public:
@@ -20,4 +20,4 @@ class SingleByteDecoder {
   const encoding_tables::Utf8Unit* table_;  // the UTF-8 of each byte
 };
 
-}  // namespace quenn_searcher::detail
+}  // namespace encoding::detail

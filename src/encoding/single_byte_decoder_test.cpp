@@ -1,14 +1,14 @@
 // The single-byte decoder: ASCII for itself in every table, the bytes where the web's
 // tables differ from older ones, unmapped bytes, and x-user-defined.
-#include "searcher/single_byte_decoder.h"
+#include "encoding/single_byte_decoder.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 
-#include "searcher/testing/decode_every_way.h"
+#include "encoding/testing/decode_every_way.h"
 
-namespace quenn_searcher {
+namespace encoding {
 namespace {
 
 using testing::decode_every_way;
@@ -46,4 +46,4 @@ TEST(SingleByteDecoder, AsciiStandsForItselfEverywhere) {
 }
 
 }  // namespace
-}  // namespace quenn_searcher
+}  // namespace encoding

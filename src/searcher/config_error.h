@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "base/error.h"
+#include "encoding/encoding.h"
 #include "matcher/line_terminator.h"
 
 namespace quenn_searcher {
@@ -29,6 +30,10 @@ class SearcherConfigError {
     SearcherConfigError e(Kind::UnknownEncoding);
     e.label_.assign(label);
     return e;
+  }
+  // The encoding component's refusal of a label.
+  static SearcherConfigError unknown_encoding(const encoding::UnknownEncodingLabel& refused) {
+    return unknown_encoding(refused.label());
   }
 
   Kind kind() const { return kind_; }

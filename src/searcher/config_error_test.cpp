@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+
 #include "searcher/binary_detection.h"
 
 namespace quenn_searcher {
@@ -35,6 +37,24 @@ TEST(SearcherConfigErrorTest, Texts) {
     EXPECT_EQ(c.error.debug(), c.debug);
   }
   EXPECT_EQ(SearcherConfigError::unknown_encoding("foo\xFF").label(), "foo\xFF");
+}
+
+TEST(SearcherConfigErrorTest, TakesTheRefusedLabelAsGiven) {
+  const std::string labels[] = {" \tUTF 8\n", "Replacement", "", "x\xFFy"};
+  const std::string texts[] = {
+      "quenn config error: unknown encoding:  \tUTF 8\n",
+      "quenn config error: unknown encoding: Replacement",
+      "quenn config error: unknown encoding: ",
+      "quenn config error: unknown encoding: x\xEF\xBF\xBDy",
+  };
+  for (std::size_t i = 0; i < std::size(labels); i++) {
+    auto enc = encoding::TextEncoding::from_label(labels[i]);
+    ASSERT_FALSE(enc.has_value()) << labels[i];
+    SearcherConfigError e = SearcherConfigError::unknown_encoding(enc.error());
+    EXPECT_EQ(e.kind(), SearcherConfigError::Kind::UnknownEncoding);
+    EXPECT_EQ(e.label(), labels[i]);
+    EXPECT_EQ(e.display(), texts[i]);
+  }
 }
 
 TEST(SearcherConfigErrorTest, BecomesAnIoErrorWithTheSameText) {

@@ -3,50 +3,12 @@
 
 #include <string.h>
 
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
-
-#include "rx/prefilter/byte_search.h"
+#include "simd/byte_search.h"
 
 namespace quenn_searcher {
 
-namespace {
-
-uint64_t count_scalar(const unsigned char* p, std::size_t n, unsigned char b) {
-  uint64_t count = 0;
-  for (std::size_t i = 0; i < n; ++i) count += p[i] == b;
-  return count;
-}
-
-}  // namespace
-
 uint64_t count_terminators(std::string_view bytes, uint8_t terminator) {
-  const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
-  std::size_t n = bytes.size();
-  if (rx::prefilter::cpu_has_avx2()) return rx::prefilter::count_byte(p, n, terminator);
-  uint64_t count = 0;
-#if defined(__SSE2__)
-  // Per-byte counters in a vector: each compare adds 1 (subtracting -1) to the lanes that
-  // hold the byte; they are summed before they can wrap at 255.
-  const __m128i needle = _mm_set1_epi8(static_cast<char>(terminator));
-  const __m128i zero = _mm_setzero_si128();
-  while (n >= 16) {
-    std::size_t blocks = n / 16;
-    if (blocks > 255) blocks = 255;
-    __m128i acc = _mm_setzero_si128();
-    for (std::size_t i = 0; i < blocks; ++i) {
-      __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
-      acc = _mm_sub_epi8(acc, _mm_cmpeq_epi8(v, needle));
-      p += 16;
-    }
-    __m128i sums = _mm_sad_epu8(acc, zero);
-    count += static_cast<uint64_t>(_mm_cvtsi128_si64(sums)) +
-             static_cast<uint64_t>(_mm_cvtsi128_si64(_mm_unpackhi_epi64(sums, sums)));
-    n -= blocks * 16;
-  }
-#endif
-  return count + count_scalar(p, n, terminator);
+  return simd::count_byte(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size(), terminator);
 }
 
 std::size_t preceding_line_start(std::string_view bytes, uint8_t terminator, uint64_t count) {

@@ -16,7 +16,6 @@
 #include "base/log.h"
 #include "matcher/matcher.h"
 #include "platform/file.h"
-#include "searcher/bom.h"
 #include "searcher/borrow_cell.h"
 #include "searcher/config_error.h"
 #include "searcher/glue.h"
@@ -25,6 +24,7 @@
 #include "searcher/mmap.h"
 #include "searcher/searcher_config.h"
 #include "searcher/sink.h"
+#include "searcher/slice_transcoding.h"
 #include "searcher/transcoding_reader.h"
 
 namespace quenn_searcher {
@@ -46,7 +46,7 @@ class SearcherBuilder {
   SearcherBuilder& max_count(std::optional<uint64_t> v) { config_.max_count = v; return *this; }
   SearcherBuilder& after_context(uint64_t v) { config_.after_context = v; return *this; }
   SearcherBuilder& before_context(uint64_t v) { config_.before_context = v; return *this; }
-  SearcherBuilder& encoding(std::optional<TextEncoding> v) { config_.encoding = v; return *this; }
+  SearcherBuilder& encoding(std::optional<encoding::TextEncoding> v) { config_.encoding = v; return *this; }
   SearcherBuilder& line_terminator(quenn_matcher::LineTerminator v) { config_.line_terminator = v; return *this; }
   SearcherBuilder& binary_detection(BinaryDetection v) { config_.binary_detection = v; return *this; }
   SearcherBuilder& invert_match(bool v) { config_.invert_match = v; return *this; }

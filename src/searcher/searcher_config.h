@@ -4,9 +4,9 @@
 #include <cstdint>
 #include <optional>
 
+#include "encoding/encoding.h"
 #include "matcher/line_terminator.h"
 #include "searcher/binary_detection.h"
-#include "searcher/encoding.h"
 #include "searcher/mmap.h"
 
 namespace quenn_searcher {
@@ -20,7 +20,7 @@ struct SearcherConfig {
   uint64_t after_context = 0;
   uint64_t before_context = 0;
   // Transcode every input from this encoding to UTF-8 (a UTF-16 byte-order mark wins).
-  std::optional<TextEncoding> encoding;
+  std::optional<encoding::TextEncoding> encoding;
   quenn_matcher::LineTerminator line_terminator = quenn_matcher::LineTerminator::of_byte('\n');
   // Chosen per input by the caller, through Searcher::set_binary_detection.
   BinaryDetection binary_detection;

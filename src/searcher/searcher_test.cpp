@@ -24,6 +24,7 @@ namespace quenn_searcher {
 namespace {
 
 using namespace std::string_literals;
+using encoding::TextEncoding;
 using quenn_matcher::ByteMask;
 using quenn_matcher::LineTerminator;
 using quenn_matcher::testing::SubstringMatcher;

@@ -1,5 +1,5 @@
 // Tests of the byte-order-mark test for slices.
-#include "searcher/bom.h"
+#include "searcher/slice_transcoding.h"
 
 #include <gtest/gtest.h>
 

@@ -14,10 +14,10 @@
 #include <vector>
 
 #include "base/error.h"
+#include "encoding/decoder.h"
+#include "encoding/encoding.h"
 #include "platform/file.h"
 #include "platform/mmap.h"
-#include "searcher/decoder.h"
-#include "searcher/encoding.h"
 #include "searcher/line_buffer.h"
 #include "searcher/mmap.h"
 
@@ -76,7 +76,7 @@ class FdReader {
 };
 
 struct DecoderSettings {
-  std::optional<TextEncoding> encoding;  // the decoder to start with; none passes bytes through
+  std::optional<encoding::TextEncoding> encoding;  // the decoder to start with; none passes bytes through
   bool pass_utf8_unchanged = true;       // a UTF-8 mark installs no decoder
   bool bom_replaces_encoding = true;     // a UTF-16 mark wins over a set encoding
   bool remove_bom = true;                // the mark's bytes are not passed on
@@ -103,8 +103,8 @@ class TranscodingReader {
     if (work.size() < 4)
       return std::unexpected(
           base::Error::msg("transcoding reader: the decode buffer must hold at least 4 bytes"));
-    std::optional<Decoder> dec;
-    if (settings.encoding) dec.emplace(Decoder::make(*settings.encoding));
+    std::optional<encoding::Decoder> dec;
+    if (settings.encoding) dec.emplace(encoding::Decoder::make(*settings.encoding));
     return TranscodingReader(settings, work, std::forward<R>(source), std::move(dec));
   }
 
@@ -139,7 +139,7 @@ class TranscodingReader {
       return n;
     }
     if (held_pos_ < held_len_) return serve_held(out);
-    if (out.size() >= kMinDecodeOutput) return decode_into(out);
+    if (out.size() >= encoding::kMinDecodeOutput) return decode_into(out);
     // A room too small for a whole character: decode aside and hand it over in pieces.
     auto n = decode_into(std::span<char>(held_, sizeof held_));
     if (!n || *n == 0) return n;
@@ -162,7 +162,7 @@ class TranscodingReader {
 
  private:
   TranscodingReader(const DecoderSettings& settings, std::span<char> work, R source,
-                    std::optional<Decoder> dec)
+                    std::optional<encoding::Decoder> dec)
       : settings_(settings), work_(work), src_(std::forward<R>(source)),
         decoder_(std::move(dec)) {}
 
@@ -230,11 +230,11 @@ class TranscodingReader {
     const std::size_t n = first.size();
     if (runs_sniff() && n >= 3) {
       if (p(0) == 0xEF && p(1) == 0xBB && p(2) == 0xBF) {
-        if (!settings_.pass_utf8_unchanged) set_decoder(TextEncoding::utf8());
+        if (!settings_.pass_utf8_unchanged) set_decoder(encoding::TextEncoding::utf8());
       } else if (p(0) == 0xFF && p(1) == 0xFE) {
-        set_decoder(TextEncoding::utf16le());
+        set_decoder(encoding::TextEncoding::utf16le());
       } else if (p(0) == 0xFE && p(1) == 0xFF) {
-        set_decoder(TextEncoding::utf16be());
+        set_decoder(encoding::TextEncoding::utf16be());
       }
     }
     if (!settings_.remove_bom) return 0;
@@ -260,7 +260,7 @@ class TranscodingReader {
     return {};
   }
 
-  void set_decoder(TextEncoding enc) { decoder_.emplace(Decoder::make(enc)); }
+  void set_decoder(encoding::TextEncoding enc) { decoder_.emplace(encoding::Decoder::make(enc)); }
 
   base::Result<std::size_t> decode_into(std::span<char> dst) {
     for (;;) {
@@ -275,7 +275,7 @@ class TranscodingReader {
       if (raw_pos_ < raw_len_) {
         auto in = std::span<const unsigned char>(
             reinterpret_cast<const unsigned char*>(raw().data()) + raw_pos_, raw_len_ - raw_pos_);
-        DecodeResult r = decoder_->decode(in, dst);
+        encoding::DecodeResult r = decoder_->decode(in, dst);
         raw_pos_ += r.read;
         if (r.written > 0) return r.written;
         continue;
@@ -302,12 +302,12 @@ class TranscodingReader {
   std::size_t raw_len_ = 0;
   std::vector<char> spill_;
   R src_;
-  std::optional<Decoder> decoder_;
+  std::optional<encoding::Decoder> decoder_;
   std::optional<base::Error> pending_;
   bool sniffed_ = false;
   bool eof_ = false;       // the source said it has nothing more
   bool finished_ = false;  // the decoder was told the input ended
-  char held_[2 * kMinDecodeOutput] = {};
+  char held_[2 * encoding::kMinDecodeOutput] = {};
   std::size_t held_pos_ = 0;
   std::size_t held_len_ = 0;
 };

@@ -18,6 +18,7 @@ namespace quenn_searcher {
 namespace {
 
 using namespace std::string_literals;
+using encoding::TextEncoding;
 
 // Hands out its bytes at most `chunk` at a time, failing as interrupted before every
 // read when asked to.

@@ -1,19 +1,14 @@
-// memchr for one byte; AVX2 loops (SSE2 fallback) for two and three bytes and for counting.
-#include "rx/prefilter/byte_search.h"
+// memchr for one byte; AVX2 loops for two and three bytes, for counting (with an SSE2 loop
+// below it) and for replacing.
+#include "simd/byte_search.h"
 
 #include <immintrin.h>
-#include <sys/platform/x86.h>
 
 #include <cstring>
 
-namespace rx::prefilter {
+#include "simd/cpu_features.h"
 
-bool cpu_has_avx2() {
-  // The dynamic loader has probed the processor already; asking it costs no cpuid, which
-  // traps to the hypervisor on a virtual machine.
-  static const bool has = CPU_FEATURE_ACTIVE(AVX2);
-  return has;
-}
+namespace simd {
 
 size_t find_byte(const uint8_t* p, size_t n, uint8_t a) {
   const void* r = std::memchr(p, a, n);
@@ -121,11 +116,33 @@ size_t find_byte3(const uint8_t* p, size_t n, uint8_t a, uint8_t b, uint8_t c) {
   return n;
 }
 
+size_t detail::count_byte_sse2(const uint8_t* p, size_t n, uint8_t a) {
+  size_t count = 0;
+  // Per-byte counters in a vector: each compare adds 1 (subtracting -1) to the lanes that
+  // hold the byte; they are summed before they can wrap at 255.
+  const __m128i needle = _mm_set1_epi8(static_cast<char>(a));
+  const __m128i zero = _mm_setzero_si128();
+  while (n >= 16) {
+    size_t blocks = n / 16;
+    if (blocks > 255) blocks = 255;
+    __m128i acc = _mm_setzero_si128();
+    for (size_t i = 0; i < blocks; ++i) {
+      __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+      acc = _mm_sub_epi8(acc, _mm_cmpeq_epi8(v, needle));
+      p += 16;
+    }
+    __m128i sums = _mm_sad_epu8(acc, zero);
+    count += static_cast<size_t>(_mm_cvtsi128_si64(sums)) +
+             static_cast<size_t>(_mm_cvtsi128_si64(_mm_unpackhi_epi64(sums, sums)));
+    n -= blocks * 16;
+  }
+  for (size_t i = 0; i < n; ++i) count += p[i] == a;
+  return count;
+}
+
 size_t count_byte(const uint8_t* p, size_t n, uint8_t a) {
   if (cpu_has_avx2()) return count_avx2(p, n, a);
-  size_t total = 0;
-  for (size_t i = 0; i < n; ++i) total += p[i] == a;
-  return total;
+  return detail::count_byte_sse2(p, n, a);
 }
 
 void replace_byte(uint8_t* p, size_t n, uint8_t from, uint8_t to) {
@@ -135,4 +152,4 @@ void replace_byte(uint8_t* p, size_t n, uint8_t from, uint8_t to) {
     if (p[i] == from) p[i] = to;
 }
 
-}  // namespace rx::prefilter
+}  // namespace simd

@@ -4,7 +4,7 @@
 #include <cstddef>
 #include <cstdint>
 
-namespace rx::prefilter {
+namespace simd {
 
 // Offsets are into [p, p + n); each returns n when no byte matches.
 size_t find_byte(const uint8_t* p, size_t n, uint8_t a);
@@ -16,6 +16,9 @@ size_t rfind_byte(const uint8_t* p, size_t n, uint8_t a);
 size_t count_byte(const uint8_t* p, size_t n, uint8_t a);
 void replace_byte(uint8_t* p, size_t n, uint8_t from, uint8_t to);
 
-bool cpu_has_avx2();
+namespace detail {
+// The count without AVX2, reachable on any x86-64 so that tests can check it.
+size_t count_byte_sse2(const uint8_t* p, size_t n, uint8_t a);
+}  // namespace detail
 
-}  // namespace rx::prefilter
+}  // namespace simd

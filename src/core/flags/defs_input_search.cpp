@@ -2,6 +2,7 @@
 // patterns match.
 #include "base/str_cat.h"
 #include "core/flags/flag_def.h"
+#include "searcher/config_error.h"
 
 namespace vlk::flags {
 
@@ -291,8 +292,11 @@ via the \flag-negate{encoding} flag.
       a.encoding = EncodingSetting{};
       a.encoding.kind = EncodingSetting::Kind::Disabled;
     } else {
-      auto encoding = quenn_searcher::TextEncoding::from_label(text);
-      if (!encoding) return std::unexpected(base::Error::msg(encoding.error().display()));
+      auto encoding = encoding::TextEncoding::from_label(text);
+      if (!encoding) {
+        return std::unexpected(base::Error::msg(
+            quenn_searcher::SearcherConfigError::unknown_encoding(encoding.error()).display()));
+      }
       a.encoding = EncodingSetting{EncodingSetting::Kind::Named, *encoding};
     }
     return {};

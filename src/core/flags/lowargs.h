@@ -10,9 +10,9 @@
 
 #include "base/error.h"
 #include "core/flags/flag.h"
+#include "encoding/encoding.h"
 #include "printer/color.h"
 #include "printer/hyperlink.h"
-#include "searcher/encoding.h"
 
 namespace vlk::flags {
 
@@ -69,7 +69,7 @@ struct ContextSetting {
 struct EncodingSetting {
   enum class Kind : uint8_t { Auto, Named, Disabled };
   Kind kind = Kind::Auto;
-  quenn_searcher::TextEncoding encoding = quenn_searcher::TextEncoding::utf8();  // for Named
+  encoding::TextEncoding encoding = encoding::TextEncoding::utf8();  // for Named
 };
 
 enum class BinarySetting : uint8_t { Auto, SearchBinary, TreatAsText };

@@ -10,9 +10,9 @@
 #include <vector>
 
 #include "base/utf8.h"
-#include "searcher/decoder.h"
+#include "encoding/decoder.h"
 
-namespace quenn_searcher::testing {
+namespace encoding::testing {
 
 // The code points of UTF-8 text; an invalid sequence fails the test.
 inline std::u32string code_points(std::string_view utf8) {
@@ -87,4 +87,4 @@ inline void expect_decodes(std::string_view label, std::span<const DecodeCase> c
   for (const DecodeCase& c : cases) EXPECT_EQ(decode_every_way(label, c.input), c.want) << c.what;
 }
 
-}  // namespace quenn_searcher::testing
+}  // namespace encoding::testing

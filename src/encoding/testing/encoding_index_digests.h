@@ -8,7 +8,7 @@
 #include <cstdint>
 #include <string_view>
 
-namespace quenn_searcher::testing {
+namespace encoding::testing {
 
 struct IndexDigest {
   std::string_view index;
@@ -53,4 +53,4 @@ inline constexpr IndexDigest kIndexDigests[] = {
     {"gb18030-ranges", 1087995, 0x72C59E0162719806u},
 };
 
-}  // namespace quenn_searcher::testing
+}  // namespace encoding::testing

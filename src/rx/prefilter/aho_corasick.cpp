@@ -9,10 +9,14 @@
 
 #include "rx/check.h"
 #include "rx/nfa_look.h"
-#include "rx/prefilter/byte_search.h"
 #include "rx/utf8.h"
+#include "simd/byte_search.h"
 
 namespace rx::prefilter {
+
+using simd::find_byte;
+using simd::find_byte2;
+using simd::find_byte3;
 
 namespace {
 

@@ -3,9 +3,11 @@
 
 #include <immintrin.h>
 
-#include "rx/prefilter/byte_search.h"
+#include "simd/cpu_features.h"
 
 namespace rx::prefilter {
+
+using simd::cpu_has_avx2;
 
 void ByteSet::insert(uint8_t b) {
   bits_[b >> 6] |= uint64_t{1} << (b & 63);

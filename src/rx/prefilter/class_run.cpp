@@ -10,9 +10,11 @@
 
 #include "rx/byte_ranks.h"
 #include "rx/check.h"
-#include "rx/prefilter/byte_search.h"
+#include "simd/cpu_features.h"
 
 namespace rx::prefilter {
+
+using simd::cpu_has_avx2;
 
 ClassRun::ClassRun(const std::vector<ByteClass>& sets) {
   RX_CHECK(!sets.empty() && sets.size() <= kMaxLength, "class run of unsupported length");

@@ -4,9 +4,13 @@
 #include <algorithm>
 
 #include "rx/check.h"
-#include "rx/prefilter/byte_search.h"
+#include "simd/byte_search.h"
 
 namespace rx::prefilter {
+
+using simd::find_byte;
+using simd::find_byte2;
+using simd::find_byte3;
 
 void LiteralSearcher::use_bytes(const std::vector<std::pair<uint8_t, uint32_t>>& bytes) {
   kind_ = Kind::Bytes;

@@ -9,10 +9,12 @@
 
 #include "rx/byte_ranks.h"
 #include "rx/nfa_look.h"
-#include "rx/prefilter/byte_search.h"
 #include "rx/prefilter/byte_set.h"
+#include "simd/cpu_features.h"
 
 namespace rx::prefilter {
+
+using simd::cpu_has_avx2;
 
 void PrintTo(const LiteralMatch& m, std::ostream* os) { *os << "[" << m.start << "," << m.end << ")#" << m.index; }
 
@@ -350,7 +352,7 @@ TEST(SubstringSearcher, MethodsAgreeAtEveryAlignment) {
   }
 }
 
-TEST(ByteSearch, FindCountReplaceAgainstLoops) {
+TEST(ByteSet, FindAgainstLoop) {
   std::mt19937 rng(3);
   for (int round = 0; round < 200; ++round) {
     std::vector<uint8_t> buf(rng() % 700);
@@ -358,29 +360,13 @@ TEST(ByteSearch, FindCountReplaceAgainstLoops) {
     size_t off = buf.empty() ? 0 : rng() % (buf.size() / 4 + 1);
     const uint8_t* p = buf.data() + off;
     size_t n = buf.size() - off;
-    auto naive = [&](auto pred) {
-      for (size_t i = 0; i < n; ++i)
-        if (pred(p[i])) return i;
-      return n;
-    };
-    EXPECT_EQ(find_byte(p, n, 5), naive([](uint8_t b) { return b == 5; }));
-    EXPECT_EQ(find_byte(p, n, 0x84), naive([](uint8_t b) { return b == 0x84; }));
-    EXPECT_EQ(find_byte2(p, n, 5, 6), naive([](uint8_t b) { return b == 5 || b == 6; }));
-    EXPECT_EQ(find_byte3(p, n, 5, 6, 7), naive([](uint8_t b) { return b == 5 || b == 6 || b == 7; }));
-    size_t count = 0;
-    for (size_t i = 0; i < n; ++i) count += p[i] == 3;
-    EXPECT_EQ(count_byte(p, n, 3), count);
+    size_t want = n;
+    for (size_t i = 0; i < n && want == n; ++i)
+      if (p[i] == 4 || p[i] == 7 || p[i] == 0x85) want = i;
     ByteSet set;
     for (uint8_t b : {uint8_t{4}, uint8_t{7}, uint8_t{0x85}}) set.insert(b);
-    EXPECT_EQ(set.find(p, n), naive([](uint8_t b) { return b == 4 || b == 7 || b == 0x85; }));
-    std::vector<uint8_t> want(p, p + n), got(p, p + n);
-    for (auto& b : want)
-      if (b == 2) b = 9;
-    replace_byte(got.data(), got.size(), 2, 9);
-    EXPECT_EQ(got, want);
+    EXPECT_EQ(set.find(p, n), want);
   }
-  std::vector<uint8_t> big(100000, '\n');
-  EXPECT_EQ(count_byte(big.data(), big.size(), '\n'), big.size());
 }
 
 }  // namespace

@@ -6,9 +6,11 @@
 #include <algorithm>
 #include <cstring>
 
-#include "rx/prefilter/byte_search.h"
+#include "simd/cpu_features.h"
 
 namespace rx::prefilter {
+
+using simd::cpu_has_avx2;
 
 std::optional<PairSet> PairSet::build(std::span<const std::string_view> literals,
                                       const std::array<uint8_t, 256>& ranks) {

@@ -6,9 +6,13 @@
 
 #include <cstring>
 
-#include "rx/prefilter/byte_search.h"
+#include "simd/byte_search.h"
+#include "simd/cpu_features.h"
 
 namespace rx::prefilter {
+
+using simd::cpu_has_avx2;
+using simd::find_byte;
 
 const ByteRanks& flat_ranks() {
   static const ByteRanks flat = [] {

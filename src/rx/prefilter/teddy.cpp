@@ -8,9 +8,11 @@
 #include <cstring>
 #include <numeric>
 
-#include "rx/prefilter/byte_search.h"
+#include "simd/cpu_features.h"
 
 namespace rx::prefilter {
+
+using simd::cpu_has_avx2;
 
 bool Teddy::usable(std::span<const std::string_view> literals) {
   if (literals.size() < 2 || literals.size() > kMaxLiterals || !cpu_has_avx2()) return false;

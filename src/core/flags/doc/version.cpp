@@ -1,26 +1,17 @@
 // Version texts: the build's revision, its features, and what the processor offers.
 #include "core/flags/doc/version.h"
 
-#include <string_view>
 #include <vector>
-
-#if defined(__x86_64__)
-#include <sys/platform/x86.h>
-#endif
 
 #include "build_info.h"
 #include "pcre2/version.h"
+#include "simd/cpu_features.h"
 
 namespace vlk::flags {
 
 namespace {
 
-struct Feature {
-  std::string_view name;
-  bool present;
-};
-
-std::string join_items(const std::vector<Feature>& items) {
+std::string join_items(const std::vector<simd::CpuFeature>& items) {
   std::string out;
   for (const auto& f : items) {
     if (!out.empty()) out += ',';
@@ -28,41 +19,6 @@ std::string join_items(const std::vector<Feature>& items) {
     out += f.name;
   }
   return out;
-}
-
-std::vector<Feature> simd_compile() {
-#if defined(__x86_64__)
-  return {
-      {"SSE2", true},
-#if defined(__SSSE3__)
-      {"SSSE3", true},
-#else
-      {"SSSE3", false},
-#endif
-#if defined(__AVX2__)
-      {"AVX2", true},
-#else
-      {"AVX2", false},
-#endif
-  };
-#elif defined(__aarch64__)
-  return {{"NEON", true}};
-#else
-  return {};
-#endif
-}
-
-std::vector<Feature> simd_runtime() {
-#if defined(__x86_64__)
-  // The loader's own probe of the processor, read without a cpuid of ours.
-  return {{"SSE2", CPU_FEATURE_ACTIVE(SSE2)},
-          {"SSSE3", CPU_FEATURE_ACTIVE(SSSE3)},
-          {"AVX2", CPU_FEATURE_ACTIVE(AVX2)}};
-#elif defined(__aarch64__)
-  return {{"NEON", true}};
-#else
-  return {};
-#endif
 }
 
 }  // namespace
@@ -92,8 +48,8 @@ std::string render_long_version() {
   std::string out = render_short_version();
   out += "\n\n";
   out += "features:" + join_items({{"pcre2", true}}) + "\n";
-  out += "simd(compile):" + join_items(simd_compile()) + "\n";
-  out += "simd(runtime):" + join_items(simd_runtime()) + "\n";
+  out += "simd(compile):" + join_items(simd::compiled_features()) + "\n";
+  out += "simd(runtime):" + join_items(simd::runtime_features()) + "\n";
   out += "\n";
   out += render_pcre2_version().text;
   out += "\n";
