@@ -56,6 +56,10 @@ function(vlk_component name)
       list(APPEND lib_sources ${f})
     endif()
   endforeach()
+  list(JOIN A_DEPS "," manifest_deps)
+  list(JOIN A_TEST_DEPS "," manifest_test_deps)
+  set_property(GLOBAL APPEND PROPERTY VLK_COMPONENTS
+    "${name}\t${CMAKE_CURRENT_SOURCE_DIR}\t${manifest_deps}\t${manifest_test_deps}")
   if(lib_sources)
     add_library(${name} STATIC ${lib_sources})
     target_link_libraries(${name} PUBLIC vlk_options ${A_DEPS})
@@ -94,4 +98,20 @@ function(vlk_fuzz_target target source lib)
   else()
     target_compile_definitions(${target} PRIVATE VLK_FUZZ_STANDALONE)
   endif()
+endfunction()
+
+# A test that every include between component folders follows the components' link order;
+# called once all components are added.
+function(vlk_layout_check)
+  if(NOT VLK_TESTS)
+    return()
+  endif()
+  find_package(Python3 REQUIRED COMPONENTS Interpreter)
+  get_property(components GLOBAL PROPERTY VLK_COMPONENTS)
+  list(JOIN components "\n" text)
+  set(manifest ${PROJECT_BINARY_DIR}/components.txt)
+  file(WRITE ${manifest} "${text}\n")
+  add_test(NAME layout_includes
+    COMMAND ${Python3_EXECUTABLE} ${PROJECT_SOURCE_DIR}/cmake/check_layout.py
+      ${PROJECT_SOURCE_DIR}/src ${manifest})
 endfunction()
