@@ -23,16 +23,28 @@ std::expected<BuiltinRegexMatcher, BuiltinRegexError> BuiltinRegexMatcherBuilder
   });
 }
 
+namespace {
+
+// Tracing shows the tree the words stand for and what the fast line regex makes of it, as
+// for any other pattern; the tree is built for the trace alone.
+void trace_case_folded_words(std::span<const std::string> patterns, const BuiltinRegexConfig& config,
+                             const rx::Regex& regex) {
+  auto tree = assemble_tree(patterns, config);
+  if (!tree) return;
+  VLK_TRACE("quenn_regex::matcher", "final regex: ", base::debug_bytes(rx::print(*tree)));
+  (void)make_fast_line_regex(*tree, regex, config.line_terminator);
+}
+
+}  // namespace
+
 // A list of plain words under case folding builds a tree of one class per letter, which
 // costs more than the literal searchers it plans as; the plan is made from the words
-// instead, wherever nothing else needs the tree. Tracing prints it, and the fast line
-// regex of Unicode word bounds is drawn from it; without those, a regex of literals has
-// no fast line regex.
+// instead, wherever nothing else needs the tree. The fast line regex of Unicode word
+// bounds is drawn from it; without those, a regex of literals has no fast line regex.
 std::optional<std::expected<BuiltinRegexMatcher, BuiltinRegexError>>
 BuiltinRegexMatcherBuilder::build_case_folded_words(std::span<const std::string> patterns) const {
   const rx::RegexConfig rc = config_.regex_config();
-  if (!rc.use_prefilter || (config_.word_regexp && config_.unicode) ||
-      base::log_enabled(base::LogLevel::Trace) ||
+  if (!plan_words_ || !rc.use_prefilter || (config_.word_regexp && config_.unicode) ||
       choose_assembly_path(patterns, config_) != AssemblyPath::PlainText || !plain_text_folds(patterns, config_))
     return std::nullopt;
   rx::prefilter::Bounds bounds;
@@ -42,6 +54,7 @@ BuiltinRegexMatcherBuilder::build_case_folded_words(std::span<const std::string>
   if (!plan) return std::nullopt;
   auto regex = rx::Regex::compile_literals(*plan, rc);
   if (!regex) return std::unexpected(size_limit_message(std::move(regex.error())));
+  if (base::log_enabled(base::LogLevel::Trace)) trace_case_folded_words(patterns, config_, *regex);
   quenn_matcher::ByteMask never_matching = quenn_matcher::ByteMask::all();
   collect_never_matching_bytes(*plan->units, plan->bounds, never_matching);
   return BuiltinRegexMatcher(config_, std::move(*regex), std::nullopt, never_matching, config_.line_terminator);

@@ -21,6 +21,13 @@ class BuiltinRegexMatcherBuilder {
 
   BuiltinRegexConfig& config() { return config_; }
   const BuiltinRegexConfig& config() const { return config_; }
+  // Case-folded lists of plain words are planned from the words, without their syntax
+  // tree; off, they are compiled from the tree like any other pattern (tests compare the
+  // two roads).
+  BuiltinRegexMatcherBuilder& plan_words_directly(bool yes) {
+    plan_words_ = yes;
+    return *this;
+  }
 
   // Patterns in order (valid UTF-8); none at all gives a matcher that never matches.
   // Memory running out while building is an error of the build.
@@ -34,6 +41,7 @@ class BuiltinRegexMatcherBuilder {
       std::span<const std::string> patterns) const;
 
   BuiltinRegexConfig config_;
+  bool plan_words_ = true;
 };
 
 // The error's message with the hints for the user appended: how to match a line

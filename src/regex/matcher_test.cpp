@@ -179,8 +179,9 @@ TEST(BuiltinRegexMatcherTest, LogsTheFinalRegex) {
   EXPECT_NE(lines[0].find("a\\\"b"), std::string::npos) << lines[0];
 }
 
-// Case-folded plain words are built without their syntax tree unless tracing prints it;
-// both builds must give the same matcher.
+// Case-folded plain words are built without their syntax tree, traced or not; the builds
+// from the words and from the tree must give the same matcher, and tracing either logs the
+// same lines.
 TEST(BuiltinRegexMatcherTest, CaseFoldedWordsMatchAsTheirTreeDoes) {
   std::mt19937 rng(53);
   static const char* kChars[] = {"a", "b", "k", "K", "s", "S", "é", "É", "σ", "ς", "ß", "_", "1", "€", "-"};
@@ -206,11 +207,22 @@ TEST(BuiltinRegexMatcherTest, CaseFoldedWordsMatchAsTheirTreeDoes) {
                               " u" + std::to_string(cfg.unicode) + " crlf" + std::to_string(cfg.crlf) + " w" +
                               std::to_string(cfg.word_regexp) + " x" + std::to_string(cfg.line_regexp);
     auto fast = testing::build(words, cfg);
+    std::vector<std::string> fast_trace, tree_trace;
+    auto traced = [&] {
+      testing::LogCapture tracing;
+      auto m = testing::build(words, cfg);
+      fast_trace = tracing.lines();
+      return m;
+    }();
     auto tree = [&] {
       testing::LogCapture tracing;
-      return testing::build(words, cfg);
+      auto m = BuiltinRegexMatcherBuilder(cfg).plan_words_directly(false).build(words);
+      tree_trace = tracing.lines();
+      return m;
     }();
     ASSERT_EQ(fast.has_value(), tree.has_value()) << label;
+    ASSERT_EQ(traced.has_value(), tree.has_value()) << label;
+    EXPECT_EQ(fast_trace, tree_trace) << label;
     if (!fast) {
       EXPECT_EQ(fast.error().display(), tree.error().display()) << label;
       continue;
@@ -221,7 +233,9 @@ TEST(BuiltinRegexMatcherTest, CaseFoldedWordsMatchAsTheirTreeDoes) {
     for (int h = 0; h < 6; ++h) {
       std::string hay;
       for (std::size_t n = rng() % 30; n > 0; --n) hay += kPieces[rng() % std::size(kPieces)];
-      ASSERT_EQ(all_matches(*fast, hay), all_matches(*tree, hay)) << label << " on " << ::testing::PrintToString(hay);
+      const auto want = all_matches(*tree, hay);
+      ASSERT_EQ(all_matches(*fast, hay), want) << label << " on " << ::testing::PrintToString(hay);
+      ASSERT_EQ(all_matches(*traced, hay), want) << label << " on " << ::testing::PrintToString(hay);
     }
   }
 }
