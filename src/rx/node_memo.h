@@ -1,6 +1,12 @@
 // A map from shared tree nodes to what a pass worked out for them. A word list under case
 // folding refers to a few dozen classes a million times over, so the last value of each
 // slot of a small direct-mapped table answers almost every look-up before the hash map.
+// The keys are node addresses (Hir::identity), which name a node only while it lives: a
+// freed node's address may come back as another node's and find the old value. So a memo
+// lives for one pass, and every node it is asked about belongs to what the pass borrows
+// and outlives the memo: the tree being walked, or the TranslateCache whose stable nodes
+// a word list's pieces are. Never keep a memo past its pass, nor feed it nodes the pass
+// makes and drops.
 #pragma once
 
 #include <array>
