@@ -108,11 +108,13 @@ _SANITIZED = None
 
 
 def sanitized():
-    """Whether the vlk under test is a sanitizer build (which reserves huge address space)."""
+    """Whether the vlk under test is an address or thread sanitizer build (each reserves
+    huge address space for its shadow memory)."""
     global _SANITIZED
     if _SANITIZED is None:
         with open(VLK, "rb") as f:
-            _SANITIZED = b"__asan_init" in f.read()
+            data = f.read()
+        _SANITIZED = b"__asan_init" in data or b"__tsan_init" in data
     return _SANITIZED
 
 

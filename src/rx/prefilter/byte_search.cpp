@@ -2,18 +2,14 @@
 #include "rx/prefilter/byte_search.h"
 
 #include <immintrin.h>
-#include <sys/platform/x86.h>
 
 #include <cstring>
 
+#include "platform/cpu_features.h"
+
 namespace rx::prefilter {
 
-bool cpu_has_avx2() {
-  // The dynamic loader has probed the processor already; asking it costs no cpuid, which
-  // traps to the hypervisor on a virtual machine.
-  static const bool has = CPU_FEATURE_ACTIVE(AVX2);
-  return has;
-}
+bool cpu_has_avx2() { return platform::cpu_has_avx2(); }
 
 size_t find_byte(const uint8_t* p, size_t n, uint8_t a) {
   const void* r = std::memchr(p, a, n);

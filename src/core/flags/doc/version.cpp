@@ -4,12 +4,9 @@
 #include <string_view>
 #include <vector>
 
-#if defined(__x86_64__)
-#include <sys/platform/x86.h>
-#endif
-
 #include "build_info.h"
 #include "pcre2/version.h"
+#include "platform/cpu_features.h"
 
 namespace vlk::flags {
 
@@ -54,10 +51,9 @@ std::vector<Feature> simd_compile() {
 
 std::vector<Feature> simd_runtime() {
 #if defined(__x86_64__)
-  // The loader's own probe of the processor, read without a cpuid of ours.
-  return {{"SSE2", CPU_FEATURE_ACTIVE(SSE2)},
-          {"SSSE3", CPU_FEATURE_ACTIVE(SSSE3)},
-          {"AVX2", CPU_FEATURE_ACTIVE(AVX2)}};
+  return {{"SSE2", platform::cpu_has_sse2()},
+          {"SSSE3", platform::cpu_has_ssse3()},
+          {"AVX2", platform::cpu_has_avx2()}};
 #elif defined(__aarch64__)
   return {{"NEON", true}};
 #else
