@@ -93,6 +93,27 @@ class Installed(unittest.TestCase):
         self.assertEqual((r.returncode, r.stdout, r.stderr),
                          (0, "complete -o bashdefault -o default -F _vlk vlk\n--no-heading\n", ""))
 
+    def test_negations_are_offered_as_the_man_page_says(self):
+        # Fish offers --no-hidden only after --hidden; bash has one list with every --no-*
+        # flag and the placeholders of the usage line.
+        need(self, shutil.which("fish"), "fish")
+        share = {"XDG_DATA_DIRS": self.path("share")}
+        fish = [self.shell(["fish", "-c", 'complete -C "%s"' % line], env=share).stdout
+                for line in ("vlk --no-hid", "vlk --hidden --no-hid")]
+        self.assertEqual(fish, ["", "--no-hidden\tSearch hidden files and directories.\n"])
+        loader = "/usr/share/bash-completion/bash_completion"
+        need(self, shutil.which("bash") and os.path.exists(loader), "bash with bash-completion")
+        script = ('source %s; __load_completion vlk || exit 3; COMP_WORDS=(vlk ""); COMP_CWORD=1; '
+                  '_vlk vlk "" vlk; printf "%%s\\n" "${COMPREPLY[@]}"' % loader)
+        words = self.shell(["bash", "--norc", "--noprofile", "-c", script], env=share).stdout.splitlines()
+        for word in ("--no-hidden", "--hidden", "<PATTERN>", "<PATH>..."):
+            self.assertIn(word, words)
+        need(self, shutil.which("man"), "man")
+        page = self.shell(["man", "-l", self.path("share/man/man1/vlk.1")],
+                          env={"MANWIDTH": "200", "MANPAGER": "cat"}).stdout
+        self.assertIn("The zsh and fish scripts offer a negated flag such as --no-hidden only when the flag it undoes "
+                      "was given before.", " ".join(page.split()))
+
     def test_zsh_finds_the_function_on_its_fpath(self):
         need(self, shutil.which("zsh"), "zsh")
         script = ("fpath=(%s $fpath); autoload -Uz compinit && compinit -u -D; print -r -- $_comps[vlk]; "
