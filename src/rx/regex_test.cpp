@@ -147,7 +147,8 @@ TEST(Regex, SizeLimitIsTheSameForEveryConfiguration) {
         continue;
       }
       compiled++;
-      std::string hay = std::string(static_cast<size_t>(n) - 1, 'x') + "\n" + std::string(static_cast<size_t>(n) + 5, 'b');
+      const auto len = static_cast<size_t>(n);
+      std::string hay = std::string(len - 1, 'x') + "\n" + std::string(len + 5, 'b');
       for (size_t start : {size_t{0}, static_cast<size_t>(n)}) {
         Input in(hay, start, hay.size());
         ASSERT_EQ(a->find(in), b->find(in)) << pattern << " from " << start;
