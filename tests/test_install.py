@@ -126,7 +126,9 @@ class Installed(unittest.TestCase):
 
     def test_fish_finds_the_vendor_completion(self):
         need(self, shutil.which("fish"), "fish")
-        r = self.shell(["fish", "-c", 'complete -C "vlk --hid"'], env={"XDG_DATA_DIRS": self.path("share")})
+        # The README's line for a prefix of one's own.
+        line = "set -p fish_complete_path %s" % self.path("share/fish/vendor_completions.d")
+        r = self.shell(["fish", "-c", line + '; complete -C "vlk --hid"'])
         self.assertEqual((r.returncode, r.stdout, r.stderr),
                          (0, "--hidden\tSearch hidden files and directories.\n", ""))
 
