@@ -9,7 +9,7 @@ import subprocess
 import threading
 import unittest
 
-from harness import TreeTest, main, sanitized, spawn
+from harness import TreeTest, main, sanitized, sanitizer, spawn
 
 # A child that prints a matching line, then waits until the file named by $RELEASE exists
 # (at most a minute), then prints another.
@@ -325,6 +325,9 @@ class StopSignals(TreeTest):
 
     files = {"a.txt": "x\n", "b.txt": "x\n", "a.gz": b"not gzip\n", "b.gz": b"not gzip\n"}
 
+    # The thread sanitizer runs a caught signal's handler only once the interrupted call
+    # returns, and a read restarted (SA_RESTART) on a child's pipe never does.
+    @unittest.skipIf(sanitizer() == "thread", "the thread sanitizer defers the stop signal's handler")
     def test_children_are_ended(self):
         import signal
         import time
