@@ -1,7 +1,7 @@
-// Decoding throughput of each family of legacy encodings: the searcher's decoders against
-// glibc's iconv(3) on the same text, both fed in 8 KiB pieces as the transcoding reader
-// feeds them. The text is words of common characters between ASCII spaces and line feeds,
-// only characters that both decode alike.
+// Decoding throughput of UTF-16 and of each family of legacy encodings: the searcher's
+// decoders against glibc's iconv(3) on the same text, both fed in 8 KiB pieces as the
+// transcoding reader feeds them. The text is words of common characters between ASCII
+// spaces and line feeds, only characters that both decode alike.
 #include <benchmark/benchmark.h>
 
 #include <iconv.h>
@@ -36,7 +36,30 @@ struct Family {
   uint32_t repertoire;
   const char* before = "";  // around each word, for the stateful encoding
   const char* after = "";
+  enum class Units { Bytes, Utf16Le, Utf16Be } units = Units::Bytes;  // how ASCII is written
 };
+
+// An ASCII character (the spaces and line feeds between words) in the family's encoding.
+std::string ascii(const Family& f, char c) {
+  switch (f.units) {
+    case Family::Units::Utf16Le: return std::string{c, '\0'};
+    case Family::Units::Utf16Be: return std::string{'\0', c};
+    default: return std::string(1, c);
+  }
+}
+
+// A code point of the Basic Multilingual Plane as UTF-16 in either byte order.
+std::string utf16(uint32_t cp, bool big_endian) {
+  char hi = static_cast<char>(cp >> 8), lo = static_cast<char>(cp & 0xFF);
+  return big_endian ? std::string{hi, lo} : std::string{lo, hi};
+}
+
+// Mostly ASCII (an accented Latin letter every eighth character), or dense CJK ideographs,
+// which are three bytes each in UTF-8.
+std::string utf16_latin(uint32_t k, bool big_endian) {
+  return utf16(k % 8 == 0 ? 0xE0 + k / 8 % 29 : 'a' + k % 26, big_endian);
+}
+std::string utf16_cjk(uint32_t k, bool big_endian) { return utf16(0x4E00 + k % 3000, big_endian); }
 
 std::string bytes(std::initializer_list<uint32_t> list) {
   std::string s;
@@ -83,6 +106,14 @@ const std::vector<Family>& families() {
        33 * 94},
       {"EUC-KR", "euc-kr", "CP949",
        [](uint32_t k) { return bytes({0xB0 + k / 94 % 25, 0xA1 + k % 94}); }, 25 * 94},
+      {"UTF-16LE", "utf-16le", "UTF-16LE", [](uint32_t k) { return utf16_latin(k, false); }, 8 * 29, "", "",
+       Family::Units::Utf16Le},
+      {"UTF-16LE-dense", "utf-16le", "UTF-16LE", [](uint32_t k) { return utf16_cjk(k, false); }, 3000, "", "",
+       Family::Units::Utf16Le},
+      {"UTF-16BE", "utf-16be", "UTF-16BE", [](uint32_t k) { return utf16_latin(k, true); }, 8 * 29, "", "",
+       Family::Units::Utf16Be},
+      {"UTF-16BE-dense", "utf-16be", "UTF-16BE", [](uint32_t k) { return utf16_cjk(k, true); }, 3000, "", "",
+       Family::Units::Utf16Be},
   };
   return all;
 }
@@ -133,7 +164,7 @@ const std::string& sample(const Family& f) {
       s += chars[(x >> 8) % chars.size()];
     }
     s += f.after;
-    s += (x >> 4) % 8 == 0 ? '\n' : ' ';
+    s += ascii(f, (x >> 4) % 8 == 0 ? '\n' : ' ');
   }
   if (!agree(f, s)) {
     std::fprintf(stderr, "%s: the decoders disagree on the text\n", f.name);

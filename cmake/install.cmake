@@ -36,7 +36,19 @@ if(CMAKE_BUILD_TYPE STREQUAL "Release" AND CMAKE_STRIP)
     endif()")
 endif()
 install(FILES ${VLK_DOC_DIR}/vlk.1 DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
-install(FILES ${VLK_DOC_DIR}/vlk.bash DESTINATION ${CMAKE_INSTALL_DATADIR}/bash-completion/completions
-  RENAME vlk)
-install(FILES ${VLK_DOC_DIR}/_vlk DESTINATION ${CMAKE_INSTALL_DATADIR}/zsh/site-functions)
-install(FILES ${VLK_DOC_DIR}/vlk.fish DESTINATION ${CMAKE_INSTALL_DATADIR}/fish/vendor_completions.d)
+# Each shell's completion goes where that shell, as Debian ships it, finds it with no
+# set-up. The prefix is known only when installing (`cmake --install --prefix`), so an
+# empty directory means "chosen then, by the prefix"; a relative one is under the prefix.
+set(VLK_BASH_COMPLETION_DIR "" CACHE STRING
+  "Directory of the bash completion (empty: share/bash-completion/completions)")
+set(VLK_ZSH_COMPLETION_DIR "" CACHE STRING
+  "Directory of the zsh completion (empty: share/zsh/vendor-completions for the prefix /usr, else share/zsh/site-functions)")
+set(VLK_FISH_COMPLETION_DIR "" CACHE STRING
+  "Directory of the fish completion (empty: /etc/fish/completions for the prefix /usr/local, else share/fish/vendor_completions.d)")
+install(CODE "
+  set(vlk_doc_dir \"${VLK_DOC_DIR}\")
+  set(vlk_bash_dir \"${VLK_BASH_COMPLETION_DIR}\")
+  set(vlk_zsh_dir \"${VLK_ZSH_COMPLETION_DIR}\")
+  set(vlk_fish_dir \"${VLK_FISH_COMPLETION_DIR}\")
+  set(vlk_datadir \"${CMAKE_INSTALL_DATADIR}\")")
+install(SCRIPT ${CMAKE_CURRENT_LIST_DIR}/install_completions.cmake)

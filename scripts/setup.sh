@@ -4,7 +4,7 @@ set -euo pipefail
 
 packages=(cmake ninja-build g++ pkg-config libpcre2-dev libgtest-dev libgmock-dev
   libbenchmark-dev libre2-dev git python3 gzip bzip2 xz-utils lz4 zstd brotli
-  bash bash-completion zsh fish groff-base man-db unicode-data)
+  bash bash-completion zsh fish groff-base man-db binutils unicode-data)
 
 # One query for all of them: a package dpkg has never heard of is simply not listed.
 declare -A installed=()

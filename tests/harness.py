@@ -104,16 +104,23 @@ def spawn(args, cwd=None, env=None, **popen_kw):
     return subprocess.Popen([VLK] + list(args), cwd=cwd, env=vlk_env(env), **popen_kw)
 
 
-_SANITIZED = None
+_SANITIZER = None
+
+
+def sanitizer():
+    """The sanitizer the vlk under test is built with: "address", "thread" or None."""
+    global _SANITIZER
+    if _SANITIZER is None:
+        with open(VLK, "rb") as f:
+            data = f.read()
+        _SANITIZER = "address" if b"__asan_init" in data else "thread" if b"__tsan_init" in data else ""
+    return _SANITIZER or None
 
 
 def sanitized():
-    """Whether the vlk under test is a sanitizer build (which reserves huge address space)."""
-    global _SANITIZED
-    if _SANITIZED is None:
-        with open(VLK, "rb") as f:
-            _SANITIZED = b"__asan_init" in f.read()
-    return _SANITIZED
+    """Whether the vlk under test is an address or thread sanitizer build (each reserves
+    huge address space for its shadow memory)."""
+    return sanitizer() is not None
 
 
 def run(args, cwd=None, stdin=b"", env=None, timeout=120, unprivileged=False, preexec_fn=None):

@@ -9,7 +9,7 @@ import subprocess
 import threading
 import unittest
 
-from harness import TreeTest, main, sanitized, spawn
+from harness import TreeTest, main, sanitized, sanitizer, spawn
 
 # A child that prints a matching line, then waits until the file named by $RELEASE exists
 # (at most a minute), then prints another.
@@ -156,21 +156,20 @@ class LateFailures(TreeTest):
                         for i in range(20486))
         made = 0
         for program, ext, cmd in COMPRESSORS:
-            if shutil.which(program) is None:
-                continue
-            made += 1
-            packed = subprocess.run(cmd, input=text, capture_output=True, check=True).stdout
             name = "cut" + ext
-            self.tree.write(name, packed[: len(packed) // 2])
-            # What the decompressor itself yields before it fails, a cut last line included.
-            got = subprocess.run([program, "-d", "-c"], input=packed[: len(packed) // 2],
-                                 capture_output=True).stdout
-            self.assertGreater(len(got), 65536)
-            lines = got.split(b"\n")
-            if lines[-1] == b"":
-                lines.pop()
-            needles = [ln for ln in lines if b"needle" in ln]
             with self.subTest(archive=name):
+                self.need(shutil.which(program), program)
+                made += 1
+                packed = subprocess.run(cmd, input=text, capture_output=True, check=True).stdout
+                self.tree.write(name, packed[: len(packed) // 2])
+                # What the decompressor itself yields before it fails, a cut last line included.
+                got = subprocess.run([program, "-d", "-c"], input=packed[: len(packed) // 2],
+                                     capture_output=True).stdout
+                self.assertGreater(len(got), 65536)
+                lines = got.split(b"\n")
+                if lines[-1] == b"":
+                    lines.pop()
+                needles = [ln for ln in lines if b"needle" in ln]
                 r = self.vlk("-j1", "-z", "-c", "needle", name)
                 self.assertEqual((r.status, r.out), (2, "%d\n" % len(needles)), r.err)
                 self.assertTrue(r.err.startswith("vlk: %s: " % name), r.err)
@@ -326,6 +325,9 @@ class StopSignals(TreeTest):
 
     files = {"a.txt": "x\n", "b.txt": "x\n", "a.gz": b"not gzip\n", "b.gz": b"not gzip\n"}
 
+    # The thread sanitizer runs a caught signal's handler only once the interrupted call
+    # returns, and a read restarted (SA_RESTART) on a child's pipe never does.
+    @unittest.skipIf(sanitizer() == "thread", "the thread sanitizer defers the stop signal's handler")
     def test_children_are_ended(self):
         import signal
         import time

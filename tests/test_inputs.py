@@ -156,11 +156,11 @@ class Decompression(TreeTest):
         text = b"first line\nthe needle line\nlast line\n"
         made = []
         for program, ext, cmd in COMPRESSORS:
-            if shutil.which(program) is None:
-                continue
-            data = subprocess.run(cmd, input=text, capture_output=True, check=True).stdout
-            self.tree.write("archive" + ext, data)
-            made.append("archive" + ext)
+            with self.subTest(program=program):
+                self.need(shutil.which(program), program)
+                data = subprocess.run(cmd, input=text, capture_output=True, check=True).stdout
+                self.tree.write("archive" + ext, data)
+                made.append("archive" + ext)
         self.assertGreaterEqual(len(made), 1)
         for name in made:
             for threads in ("-j1", "-j2"):

@@ -93,6 +93,27 @@ class Installed(unittest.TestCase):
         self.assertEqual((r.returncode, r.stdout, r.stderr),
                          (0, "complete -o bashdefault -o default -F _vlk vlk\n--no-heading\n", ""))
 
+    def test_negations_are_offered_as_the_man_page_says(self):
+        # Fish offers --no-hidden only after --hidden; bash has one list with every --no-*
+        # flag and the placeholders of the usage line.
+        need(self, shutil.which("fish"), "fish")
+        share = {"XDG_DATA_DIRS": self.path("share")}
+        fish = [self.shell(["fish", "-c", 'complete -C "%s"' % line], env=share).stdout
+                for line in ("vlk --no-hid", "vlk --hidden --no-hid")]
+        self.assertEqual(fish, ["", "--no-hidden\tSearch hidden files and directories.\n"])
+        loader = "/usr/share/bash-completion/bash_completion"
+        need(self, shutil.which("bash") and os.path.exists(loader), "bash with bash-completion")
+        script = ('source %s; __load_completion vlk || exit 3; COMP_WORDS=(vlk ""); COMP_CWORD=1; '
+                  '_vlk vlk "" vlk; printf "%%s\\n" "${COMPREPLY[@]}"' % loader)
+        words = self.shell(["bash", "--norc", "--noprofile", "-c", script], env=share).stdout.splitlines()
+        for word in ("--no-hidden", "--hidden", "<PATTERN>", "<PATH>..."):
+            self.assertIn(word, words)
+        need(self, shutil.which("man"), "man")
+        page = self.shell(["man", "-l", self.path("share/man/man1/vlk.1")],
+                          env={"MANWIDTH": "200", "MANPAGER": "cat"}).stdout
+        self.assertIn("The zsh and fish scripts offer a negated flag such as --no-hidden only when the flag it undoes "
+                      "was given before.", " ".join(page.split()))
+
     def test_zsh_finds_the_function_on_its_fpath(self):
         need(self, shutil.which("zsh"), "zsh")
         script = ("fpath=(%s $fpath); autoload -Uz compinit && compinit -u -D; print -r -- $_comps[vlk]; "
@@ -105,9 +126,90 @@ class Installed(unittest.TestCase):
 
     def test_fish_finds_the_vendor_completion(self):
         need(self, shutil.which("fish"), "fish")
-        r = self.shell(["fish", "-c", 'complete -C "vlk --hid"'], env={"XDG_DATA_DIRS": self.path("share")})
+        # The README's line for a prefix of one's own.
+        line = "set -p fish_complete_path %s" % self.path("share/fish/vendor_completions.d")
+        r = self.shell(["fish", "-c", line + '; complete -C "vlk --hid"'])
         self.assertEqual((r.returncode, r.stdout, r.stderr),
                          (0, "--hidden\tSearch hidden files and directories.\n", ""))
+
+
+def installed_files(root):
+    return {os.path.relpath(os.path.join(d, f), root) for d, _, files in os.walk(root) for f in files}
+
+
+class CompletionsOnEachShellsOwnPath(unittest.TestCase):
+    """For the prefixes of a package (/usr) and of a local install (/usr/local), each
+    completion lands in a directory that the shell, started with no set-up at all, searches:
+    asked of zsh itself, of fish without XDG_DATA_DIRS, and of bash-completion's loader."""
+
+    @classmethod
+    def setUpClass(cls):
+        cls.home = tempfile.mkdtemp(prefix="vlk-home-")
+        cls.env = {"PATH": os.environ["PATH"], "HOME": cls.home}  # no XDG_* variables at all
+
+    @classmethod
+    def tearDownClass(cls):
+        shutil.rmtree(cls.home, ignore_errors=True)
+
+    def search_path(self, shell):
+        """The directories `shell` searches for a completion of vlk."""
+        if shell == "bash":
+            loader = "/usr/share/bash-completion/bash_completion"
+            need(self, shutil.which("bash") and os.path.exists(loader), "bash with bash-completion")
+            # The loader's own list: the directories it tests, traced, for a name it never finds.
+            script = 'source %s; PS4="+ "; set -x; __load_completion vlk-nowhere; set +x' % loader
+            r = subprocess.run(["bash", "--norc", "--noprofile", "-c", script], env=self.env,
+                               capture_output=True, text=True, timeout=60)
+            dirs = [l[len("+ [[ -d "):-len(" ]]")] for l in r.stderr.splitlines() if l.startswith("+ [[ -d ")]
+        elif shell == "zsh":
+            need(self, shutil.which("zsh"), "zsh")
+            r = subprocess.run(["zsh", "-f", "-c", "print -rl -- $fpath"], env=self.env,
+                               capture_output=True, text=True, timeout=60)
+            dirs = r.stdout.splitlines()
+        else:
+            need(self, shutil.which("fish"), "fish")
+            r = subprocess.run(["fish", "-c", 'printf "%s\\n" $fish_complete_path'], env=self.env,
+                               capture_output=True, text=True, timeout=60)
+            dirs = r.stdout.splitlines()
+        self.assertEqual(r.returncode, 0, r.stderr)
+        self.assertTrue(dirs, r.stderr)
+        return dirs
+
+    def install(self, prefix, *args):
+        dest = tempfile.mkdtemp(prefix="vlk-destdir-")
+        self.addCleanup(shutil.rmtree, dest, True)
+        r = subprocess.run([CMAKE, "--install", BUILD, "--prefix", prefix, *args],
+                           env=dict(os.environ, DESTDIR=dest), capture_output=True, text=True)
+        self.assertEqual(r.returncode, 0, r.stderr)
+        return {"/" + f for f in installed_files(dest)}
+
+    def completion(self, files, name):
+        got = [f for f in files if os.path.basename(f) == name and os.path.basename(os.path.dirname(f)) != "bin"]
+        self.assertEqual(len(got), 1, sorted(files))
+        return got[0]
+
+    def test_each_completion_is_where_its_shell_looks(self):
+        paths = {shell: self.search_path(shell) for shell in ("bash", "zsh", "fish")}
+        names = {"bash": "vlk", "zsh": "_vlk", "fish": "vlk.fish"}
+        for prefix in ("/usr", "/usr/local"):
+            files = self.install(prefix)
+            for shell, name in names.items():
+                with self.subTest(prefix=prefix, shell=shell):
+                    where = self.completion(files, name)
+                    self.assertIn(os.path.dirname(where), paths[shell], where)
+
+    def test_a_user_prefix_needs_one_line_for_zsh_only(self):
+        # The README's promise for `scripts/install.sh ~/.local`: bash-completion and fish
+        # look under ~/.local/share themselves; zsh needs its fpath line.
+        files = self.install(os.path.join(self.home, ".local"))
+        for shell, name in (("bash", "vlk"), ("fish", "vlk.fish")):
+            with self.subTest(shell=shell):
+                self.assertIn(os.path.dirname(self.completion(files, name)), self.search_path(shell))
+        zsh_dir = os.path.dirname(self.completion(files, "_vlk"))
+        self.assertNotIn(zsh_dir, self.search_path("zsh"))
+        r = subprocess.run(["zsh", "-f", "-c", "fpath=(~/.local/share/zsh/site-functions $fpath); print -rl -- $fpath"],
+                           env=self.env, capture_output=True, text=True, timeout=60)
+        self.assertIn(zsh_dir, r.stdout.splitlines())
 
 
 if __name__ == "__main__":

@@ -6,7 +6,7 @@ import re
 import subprocess
 import time
 
-from harness import VLK, TreeTest, empty_home, main
+from harness import VLK, TreeTest, empty_home, main, sanitizer
 
 
 def make_tree(tree, dirs=20, files=30):
@@ -101,7 +101,10 @@ class BrokenPipe(TreeTest):
                 got, err, seconds, line = self.pipe_into_head(args)
                 self.assertEqual((got, err), (status, b""))
                 self.assertTrue(line.endswith(b"\n"))
-                self.assertLess(seconds, 20)
+                # Parallel workers hand over a file's output when its search ends, so a
+                # broken pipe is noticed only then; the thread sanitizer makes that search
+                # over ten times slower.
+                self.assertLess(seconds, 150 if sanitizer() == "thread" else 20)
 
     def test_listings_into_closed_pipe(self):
         for args in (["--type-list"], ["--version"], ["-h"]):

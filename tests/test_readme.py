@@ -8,7 +8,7 @@ import subprocess
 import tempfile
 import unittest
 
-from harness import VLK, empty_home, main
+from harness import VLK, TreeTest, empty_home, main
 
 ROOT = os.path.abspath(os.path.join(os.path.dirname(__file__), ".."))
 # A command word vlk (or the script that builds and runs it) at the start of a shell
@@ -50,6 +50,27 @@ class ReadmeExamples(unittest.TestCase):
                                    stdin=subprocess.DEVNULL, capture_output=True, text=True, timeout=120)
                 self.assertEqual((r.returncode, r.stderr), (0, ""), r.stdout[:500])
                 self.assertGreaterEqual(len(r.stdout.splitlines()), 1)
+
+
+class WhereVlkDiffersFromGrep(TreeTest):
+    """What the README's table says of -c and -o, as vlk does it."""
+
+    files = {"a": "foo foo\nbar\nfoo\n", "b": "nothing\n"}
+
+    def test_count_and_only_matching(self):
+        cases = [
+            (["-c", "nomatch", "a"], 1, ""),
+            (["-c", "foo", "a", "b"], 0, "a:2\n"),
+            (["-c", "--include-zero", "foo", "b"], 1, "0\n"),
+            (["-c", "-o", "foo", "a"], 0, "3\n"),
+            (["--count-matches", "foo", "a"], 0, "3\n"),
+            (["-o", "foo", "a"], 0, "foo\nfoo\nfoo\n"),
+            (["-o", "-v", "foo", "a"], 0, "bar\n"),
+        ]
+        for args, status, out in cases:
+            with self.subTest(args=args):
+                r = self.vlk(*args)
+                self.assertEqual((r.status, r.out, r.err), (status, out, ""))
 
 
 if __name__ == "__main__":

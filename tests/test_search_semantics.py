@@ -130,6 +130,7 @@ class Matching(Check):
 
     def test_build_errors(self):
         self.tree.write("t.txt", "x\n")
+        self.tree.write("long.txt", "\u00e9" * 2100 + "\n")
         cases = [
             (["a\\x00b"], 'pattern contains "\\0" but it is impossible to match' + NUL_HINT),
             (["[\\x00]"], 'pattern contains "\\0" but it is impossible to match' + NUL_HINT),
@@ -159,6 +160,9 @@ class Matching(Check):
             (["-c", "[\\na]", "t.txt"], ""),
             (["-c", "[\\x00-\\x01]", "t.txt"], ""),
             (["-c", "--crlf", "[\\r\\nx]", "t.txt"], "1\r\n"),
+            # Within the limit as a pattern, although its reversed program (for finding
+            # where a match starts) would not be.
+            (["--regex-size-limit", "1M", "-c", ".+{2000}", "long.txt"], "1\n"),
         ]
         self.check(ok)
 

@@ -9,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+#include "base/testing/need.h"
+
 namespace quenn_cli {
 namespace {
 
@@ -89,7 +91,7 @@ TEST(StdoutWriter, StylesAndHyperlinksOnlyWithColour) {
 // After the first failed write nothing more is written, and the failure is kept.
 TEST(StdoutWriter, FirstFailureSticks) {
   int full = ::open("/dev/full", O_WRONLY | O_CLOEXEC);
-  if (full < 0) GTEST_SKIP() << "needs /dev/full";
+  VLK_NEED(full >= 0, "/dev/full");
   for (auto mode : {StdoutWriter::Buffering::Line, StdoutWriter::Buffering::Block}) {
     StdoutWriter w(mode, ColorChoice::Never, full);
     EXPECT_FALSE(w.failure().has_value());

@@ -115,12 +115,13 @@ std::expected<Regex, CompileError> Regex::compile(const Hir& tree, const RegexCo
   NfaCompileOptions nopt;
   nopt.size_limit = config.size_limit;
   nopt.line_terminator = config.line_terminator;
-  // A tree too big for either program (a repetition of a large class, a huge list) is
-  // refused before anything is built.
-  NfaCompileOptions ropt = nopt;
-  ropt.reverse = true;
-  if (nfa_size_lower_bound(tree, nopt) > nopt.size_limit ||
-      (config.use_dfa && nfa_size_lower_bound(tree, ropt) > ropt.size_limit))
+  // The size limit counts the program of the pattern, the forward one that every
+  // configuration builds. The reverse program, which only finds where a match starts for
+  // the DFAs, is built when it fits within the same limit; when it does not (reversed UTF-8
+  // classes share less), the search goes without the DFAs, so whether a pattern compiles
+  // never depends on which searches are configured. A tree too big (a repetition of a large
+  // class, a huge list) is refused before anything is built.
+  if (nfa_size_lower_bound(tree, nopt) > nopt.size_limit)
     return std::unexpected(CompileError::size_limit(config.size_limit));
   auto fwd = compile_nfa(tree, nopt);
   if (!fwd) return std::unexpected(fwd.error());
@@ -136,10 +137,20 @@ std::expected<Regex, CompileError> Regex::compile(const Hir& tree, const RegexCo
   if (config.use_prefilter) prog->required = required_byte(tree);
   prog->pikevm.emplace(&prog->forward);
   if (config.use_backtrack) prog->backtrack.emplace(&prog->forward);
+  std::optional<Nfa> rev;
   if (config.use_dfa) {
-    nopt.reverse = true;
-    auto rev = compile_nfa(tree, nopt);
-    if (!rev) return std::unexpected(rev.error());
+    NfaCompileOptions ropt = nopt;
+    ropt.reverse = true;
+    if (nfa_size_lower_bound(tree, ropt) <= ropt.size_limit) {
+      auto built = compile_nfa(tree, ropt);
+      if (built) {
+        rev = std::move(*built);
+      } else if (built.error().kind != CompileError::Kind::SizeLimit) {
+        return std::unexpected(built.error());
+      }
+    }
+  }
+  if (rev) {
     prog->reverse = std::move(*rev);
     prog->dfa_forward.emplace(&prog->forward, LazyDfa::Semantics::LeftmostFirst, config.dfa_size_limit / 2,
                              prog->literals.has_value());

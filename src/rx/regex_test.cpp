@@ -9,6 +9,7 @@
 
 #include "rx/hir.h"
 #include "rx/nfa_random_test.h"
+#include "rx/regex_pattern.h"
 
 namespace rx {
 namespace {
@@ -122,6 +123,40 @@ TEST(Regex, SizeLimitErrorCarriesTheLimit) {
   EXPECT_EQ(re.error().limit, 1000u);
   config.size_limit = 10u << 20;
   EXPECT_TRUE(Regex::compile(Hir::repetition(rep), config));
+}
+
+// The limit counts the pattern's own (forward) program: whether a pattern compiles does
+// not depend on which searches are configured, although the reverse program of a class of
+// multi-byte characters outgrows the forward one. Counts around the limit for each class,
+// so that some compile and some are refused.
+TEST(Regex, SizeLimitIsTheSameForEveryConfiguration) {
+  PatternOptions full;
+  full.regex.size_limit = 1 << 20;
+  PatternOptions pikevm = full;
+  pikevm.regex.use_dfa = pikevm.regex.use_backtrack = pikevm.regex.use_prefilter = false;
+  size_t compiled = 0, refused = 0;
+  for (const char* piece : {".+", ".", "\\w", "[^a]"}) {
+    for (int n : {100, 500, 1000, 1500, 2000, 2500, 3000, 4000, 6000, 10000}) {
+      std::string pattern = std::string(piece) + "{" + std::to_string(n) + "}";
+      auto a = compile_pattern(pattern, full);
+      auto b = compile_pattern(pattern, pikevm);
+      ASSERT_EQ(a.has_value(), b.has_value()) << pattern;
+      if (!a) {
+        refused++;
+        EXPECT_EQ(a.error(), "compiled regex exceeds size limit of 1048576") << pattern;
+        continue;
+      }
+      compiled++;
+      const auto len = static_cast<size_t>(n);
+      std::string hay = std::string(len - 1, 'x') + "\n" + std::string(len + 5, 'b');
+      for (size_t start : {size_t{0}, static_cast<size_t>(n)}) {
+        Input in(hay, start, hay.size());
+        ASSERT_EQ(a->find(in), b->find(in)) << pattern << " from " << start;
+      }
+    }
+  }
+  EXPECT_GT(compiled, 0u);
+  EXPECT_GT(refused, 0u);
 }
 
 TEST(Regex, ClonesSearchOnThreadsWithTheirOwnCaches) {

@@ -264,7 +264,7 @@ struct EndlessLine {
   }
 };
 
-#if !defined(__SANITIZE_ADDRESS__)
+#if !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_THREAD__)
 // In a child process whose address space is capped, a line that outgrows memory makes
 // the fill fail with an out-of-memory I/O error.
 [[noreturn]] void fill_endless_line_in_capped_memory() {

@@ -22,5 +22,19 @@ TEST(CpuFeatures, RuntimeAgreesWithTheCachedTest) {
   }
 }
 
+#if defined(__x86_64__)
+// The loader's record, read as glibc lays it out, agrees with the compiler's own probe.
+TEST(CpuFeatures, AgreeWithTheCompilersProbe) {
+  __builtin_cpu_init();
+  const bool probed[] = {static_cast<bool>(__builtin_cpu_supports("sse2")),
+                         static_cast<bool>(__builtin_cpu_supports("ssse3")),
+                         static_cast<bool>(__builtin_cpu_supports("avx2"))};
+  const std::vector<CpuFeature> runtime = runtime_features();
+  ASSERT_EQ(runtime.size(), 3u);
+  for (size_t i = 0; i < runtime.size(); ++i) EXPECT_EQ(runtime[i].present, probed[i]) << runtime[i].name;
+  EXPECT_TRUE(runtime[0].present);  // every x86-64 processor has SSE2
+}
+#endif
+
 }  // namespace
 }  // namespace simd

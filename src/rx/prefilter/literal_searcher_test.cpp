@@ -7,6 +7,7 @@
 #include <random>
 #include <tuple>
 
+#include "base/testing/need.h"
 #include "rx/byte_ranks.h"
 #include "rx/nfa_look.h"
 #include "rx/prefilter/byte_set.h"
@@ -290,7 +291,7 @@ TEST(LiteralSearcher, LongSharedPrefixesAgainstReference) {
 TEST(LiteralSearcher, ColumnSearchAgainstReference) {
   // Common letters make the column search take three columns; the haystacks are full of
   // near misses that pass one or two of them.
-  if (!cpu_has_avx2()) GTEST_SKIP();
+  VLK_NEED(cpu_has_avx2(), "AVX2");
   std::mt19937 rng(11);
   const std::vector<std::vector<std::string>> sets = {
       {"malloc", "calloc", "realloc"}, {"foo", "bar"}, {"abc", "abd", "acc"}, {"xyzzy", "xyz"}};

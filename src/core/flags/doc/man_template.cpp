@@ -273,9 +273,12 @@ read the file.
 .
 .SH SHELL COMPLETION
 velkin generates completion scripts for several shells with
-\fB\-\-generate\fP. Each script completes flags, their values (file types,
-encodings, choices and file names) and offers negated flags only when the flag
-was given before.
+\fB\-\-generate\fP. Each script completes flags and their values (file types,
+encodings, choices and file names). The zsh and fish scripts offer a negated
+flag such as \fB\-\-no\-hidden\fP only when the flag it undoes was given
+before. The bash script offers one list in every place: every flag with every
+\fB\-\-no\-\fP form, and the placeholders \fB<PATTERN>\fP and
+\fB<PATH>...\fP as words.
 .sp
 Bash: save the output in the completion directory, for example
 .sp
