@@ -20,7 +20,9 @@ class StdoutWriter {
   enum class Buffering { Line, Block };
   static constexpr std::size_t kBlockSize = 8192;
 
-  StdoutWriter(Buffering buffering, ColorChoice choice, int fd = 1);
+  // In line mode the buffer is flushed at each line feed and each `record_end` (the NUL
+  // that ends records under --null-data or --null), so that every finished record streams.
+  StdoutWriter(Buffering buffering, ColorChoice choice, int fd = 1, char record_end = '\n');
   StdoutWriter(StdoutWriter&& o) noexcept;
   StdoutWriter& operator=(StdoutWriter&&) = delete;
   StdoutWriter(const StdoutWriter&) = delete;
@@ -63,6 +65,7 @@ class StdoutWriter {
   base::Result<std::size_t> write_slow(std::string_view bytes);
   base::Result<void> put(std::string_view bytes);
   base::Result<void> emit(std::string_view bytes);
+  std::size_t last_record_end(std::string_view bytes) const;
   base::Result<void> set_color_ansi(const base::ColorStyle& style);
   base::Result<void> reset_ansi();
   base::Result<void> set_hyperlink_ansi(std::optional<std::string_view> uri);
@@ -71,6 +74,7 @@ class StdoutWriter {
   ColorChoice choice_;
   bool ansi_;
   int fd_;
+  char record_end_;
   // Block mode: a fixed buffer of kBlockSize bytes. Line mode: the unfinished line.
   std::unique_ptr<char[]> block_;
   std::size_t block_len_ = 0;
@@ -79,7 +83,7 @@ class StdoutWriter {
   std::optional<base::Error> failure_;
 };
 
-StdoutWriter stdout_line_buffered(ColorChoice choice);
+StdoutWriter stdout_line_buffered(ColorChoice choice, char record_end = '\n');
 StdoutWriter stdout_block_buffered(ColorChoice choice);
 
 }  // namespace quenn_cli

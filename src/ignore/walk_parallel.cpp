@@ -6,12 +6,12 @@
 #include <chrono>
 #include <deque>
 #include <mutex>
-#include <new>
-#include <stdexcept>
+#include <system_error>
 #include <thread>
 
 #include "base/fatal.h"
 #include "base/log.h"
+#include "base/out_of_memory.h"
 #include "ignore/path_util.h"
 #include "ignore/walk_common.h"
 #include "platform/system.h"
@@ -86,17 +86,16 @@ class Worker {
 
   void run() {
     // The boundary of the worker's thread: memory running out ends the whole walk.
-    try {
-      while (auto item = next_work()) {
-        if (process(std::move(*item)) == WalkControl::Quit)
-          sh_.quit.store(true, std::memory_order_release);
-        sh_.pending.fetch_sub(1, std::memory_order_acq_rel);
-      }
-    } catch (const std::bad_alloc&) {
-      stop_out_of_memory();
-    } catch (const std::length_error&) {
-      stop_out_of_memory();
-    }
+    base::unless_out_of_memory(
+        [&] {
+          while (auto item = next_work()) {
+            if (process(std::move(*item)) == WalkControl::Quit)
+              sh_.quit.store(true, std::memory_order_release);
+            sh_.pending.fetch_sub(1, std::memory_order_acq_rel);
+          }
+          visitor_->finish();
+        },
+        [&] { stop_out_of_memory(); });
   }
 
  private:
@@ -274,12 +273,8 @@ unsigned ParallelWalker::thread_count() const {
 }
 
 base::Result<void> ParallelWalker::run(const VisitorFactory& factory) {
-  try {
-    return run_unguarded(factory);
-  } catch (const std::bad_alloc&) {
-  } catch (const std::length_error&) {
-  }
-  return std::unexpected(base::out_of_memory_error());
+  return base::unless_out_of_memory([&] { return run_unguarded(factory); },
+                                    [] { return base::out_of_memory_error(); });
 }
 
 base::Result<void> ParallelWalker::run_unguarded(const VisitorFactory& factory) {
@@ -319,6 +314,7 @@ base::Result<void> ParallelWalker::run_unguarded(const VisitorFactory& factory) 
           DirEntry(DirEntry::Source::Listing, root, target->type, 0, is_link, link->id.ino), root_,
           dev});
     }
+    first->finish();
   }
   if (items.empty()) return {};
 
@@ -333,19 +329,25 @@ base::Result<void> ParallelWalker::run_unguarded(const VisitorFactory& factory) 
   std::vector<std::unique_ptr<Worker>> workers;
   for (unsigned i = 0; i < nthreads; ++i)
     workers.push_back(std::make_unique<Worker>(s_, sh, i, factory()));
-  std::vector<std::thread> threads;
+  // Joining threads: whatever leaves this scope (an exception included) first waits for
+  // the started workers, which use `sh` and `workers`.
+  std::vector<std::jthread> threads;
   threads.reserve(nthreads);
+  std::error_code refused;
   for (auto& w : workers) {
     try {
       threads.emplace_back([&w] { w->run(); });
-    } catch (const std::exception& e) {
-      // A thread count far beyond what the system allows (or memory for its state): the
-      // workers that did start steal the queued work of those that could not, so the
-      // walk still completes.
-      VLK_DEBUG("ignore::walk", "started ", threads.size(), " of ", nthreads, " walker threads: ", e.what());
+    } catch (const std::system_error& e) {
+      // A thread count far beyond what the system allows (or its stack): the workers
+      // that did start steal the queued work of those that could not, so the walk still
+      // completes.
+      refused = e.code();
       break;
     }
   }
+  if (refused)
+    VLK_DEBUG("ignore::walk", "started ", threads.size(), " of ", nthreads, " walker threads: ",
+              refused.message());
   // With no thread to be had at all, the calling thread does the walk.
   if (threads.empty()) workers.front()->run();
   for (auto& t : threads) t.join();

@@ -19,6 +19,10 @@ class EntryVisitor {
  public:
   virtual ~EntryVisitor() = default;
   virtual WalkControl visit(WalkResult result) = 0;
+  // Called on the visitor's own thread once its worker has seen its last entry, so that
+  // what it still holds is delivered where a failure can end the walk as an error (a
+  // destructor could only drop it).
+  virtual void finish() {}
 };
 
 using VisitorFactory = std::function<std::unique_ptr<EntryVisitor>()>;
