@@ -13,6 +13,7 @@
 #include "core/flags/hiargs.h"
 #include "core/modes.h"
 #include "core/flags/doc/special_mode.h"
+#include "platform/address_space.h"
 #include "platform/system.h"
 
 namespace vlk {
@@ -83,6 +84,9 @@ base::Result<uint8_t> run(std::vector<std::string> cli_args) {
 int main(int argc, char** argv) {
   // Broken pipes must arrive as write errors, so that they can end the work quietly.
   platform::ignore_sigpipe();
+  // Before any thread starts: under an address-space limit, threads must not reserve far
+  // more than they use.
+  platform::fit_reservations_to_address_space();
   // The last boundary for memory running out: whatever did not turn it into an error
   // value on the way up ends the run as an error, never as an abort.
   base::Result<uint8_t> status = base::unless_out_of_memory(

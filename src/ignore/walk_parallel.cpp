@@ -5,6 +5,7 @@
 #include <atomic>
 #include <chrono>
 #include <deque>
+#include <limits>
 #include <mutex>
 #include <system_error>
 #include <thread>
@@ -14,6 +15,7 @@
 #include "base/out_of_memory.h"
 #include "ignore/path_util.h"
 #include "ignore/walk_common.h"
+#include "platform/address_space.h"
 #include "platform/system.h"
 
 namespace ignore {
@@ -268,8 +270,25 @@ unsigned resolve_thread_count(unsigned requested, unsigned cpus) {
 ParallelWalker::ParallelWalker(WalkSettings settings, Ignore root)
     : s_(std::move(settings)), root_(std::move(root)) {}
 
+unsigned workers_within(std::optional<uint64_t> limit, std::optional<uint64_t> in_use) {
+  if (!limit) return std::numeric_limits<unsigned>::max();
+  // A worker's stack, and room for its search: buffers, matcher caches, a PCRE2 JIT stack
+  // (10 MiB, reserved whole), the output of one file.
+  constexpr uint64_t kPerWorker = platform::kLimitedThreadStack + (uint64_t{22} << 20);
+  const uint64_t used = in_use.value_or(0);
+  const uint64_t left = *limit > used ? *limit - used : 0;
+  return static_cast<unsigned>(std::clamp<uint64_t>(left / kPerWorker, 1, 1u << 16));
+}
+
 unsigned ParallelWalker::thread_count() const {
-  return resolve_thread_count(s_.threads, platform::cpu_count());
+  const unsigned wanted = resolve_thread_count(s_.threads, platform::cpu_count());
+  const std::optional<uint64_t> limit = platform::address_space_limit();
+  if (!limit) return wanted;
+  const unsigned fit = workers_within(limit, platform::address_space_in_use());
+  if (fit < wanted)
+    VLK_DEBUG("ignore::walk", "the address-space limit leaves room for ", fit, " of ", wanted,
+              " walker threads");
+  return std::min(wanted, fit);
 }
 
 base::Result<void> ParallelWalker::run(const VisitorFactory& factory) {
@@ -334,9 +353,10 @@ base::Result<void> ParallelWalker::run_unguarded(const VisitorFactory& factory) 
   std::vector<std::jthread> threads;
   threads.reserve(nthreads);
   std::error_code refused;
-  for (auto& w : workers) {
+  // A single worker needs no thread of its own: it runs on this one, below.
+  for (std::size_t i = 0; nthreads > 1 && i < workers.size(); ++i) {
     try {
-      threads.emplace_back([&w] { w->run(); });
+      threads.emplace_back([w = workers[i].get()] { w->run(); });
     } catch (const std::system_error& e) {
       // A thread count far beyond what the system allows (or its stack): the workers
       // that did start steal the queued work of those that could not, so the walk still
@@ -348,7 +368,7 @@ base::Result<void> ParallelWalker::run_unguarded(const VisitorFactory& factory) 
   if (refused)
     VLK_DEBUG("ignore::walk", "started ", threads.size(), " of ", nthreads, " walker threads: ",
               refused.message());
-  // With no thread to be had at all, the calling thread does the walk.
+  // With no thread to be had (or wanted), the calling thread does the walk.
   if (threads.empty()) workers.front()->run();
   for (auto& t : threads) t.join();
   if (sh.out_of_memory.load()) return std::unexpected(base::out_of_memory_error());
