@@ -346,12 +346,12 @@ class MemoryLimits(TreeTest):
             for f in range(files):
                 self.tree.write("t/d%02d/f%03d.txt" % (d, f), "ab alpha\n" * (1 + f % 5) + "beta\n")
 
-    def check_like_one_thread(self, args, limits, repeat=1):
+    def check_like_one_thread(self, args, limits, repeat=1, reference=None):
         """Under each limit, the parallel run (the default thread count, or what `args`
-        ask) ends as the one-thread run does: the same lines when that one succeeds, "out
-        of memory" with status 2 when it does not. Returns the limits where one thread ran
-        out of memory."""
-        whole = sorted(self.vlk(*args).stdout.splitlines())
+        ask) ends as the one-thread run does: the same lines as the run of `reference`
+        (default: `args`) without a limit when that one succeeds, "out of memory" with
+        status 2 when it does not. Returns the limits where one thread ran out of memory."""
+        whole = sorted(self.vlk(*(reference or args)).stdout.splitlines())
         self.assertTrue(whole)
         failed = []
         for mib in limits:
@@ -397,7 +397,8 @@ class MemoryLimits(TreeTest):
         self.tree.write("big.ignore", "".join("/name%d/**/*.e%d\n" % (i, i % 50) for i in range(400_000)))
         for threads in ([], ["-j4"]):
             args = threads + ["--files", "--ignore-file", "big.ignore", "t"]
-            failed = self.check_like_one_thread(args, [60, 150, 300])
+            # The rules ignore nothing here: the listing is that of the tree.
+            failed = self.check_like_one_thread(args, [60, 150, 300], reference=["--files", "t"])
             self.assertTrue(failed, "the rules fit under every cap: make the fault larger")
 
 
