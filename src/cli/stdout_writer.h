@@ -30,6 +30,7 @@ class StdoutWriter {
 
   Buffering buffering() const { return buffering_; }
   ColorChoice color_choice() const { return choice_; }
+  char record_end() const { return record_end_; }
 
   // Accepts all bytes (the count is always bytes.size()) or fails. The printers write
   // many small pieces, so the common case (block mode, room left) stays inline.

@@ -301,39 +301,45 @@ base::Result<void> ParallelWalker::run_unguarded(const VisitorFactory& factory) 
   std::vector<WorkItem> items;
   {
     std::unique_ptr<EntryVisitor> first = factory();
-    for (const std::string& root : s_.roots) {
-      if (root == "-") {
-        items.push_back(WorkItem{DirEntry::for_stdin(), root_, std::nullopt});
-        continue;
-      }
-      std::optional<uint64_t> dev;
-      if (s_.same_file_system) {
-        auto info = platform::stat_path(root);
-        if (!info) {
-          if (first->visit(std::unexpected(IgnoreError::from_base(info.error()).with_path(root))) ==
-              WalkControl::Quit)
-            return {};
+    // The roots' own errors go to a visitor of their own, which is finished whether or
+    // not it asked to quit.
+    const bool quit = [&] {
+      for (const std::string& root : s_.roots) {
+        if (root == "-") {
+          items.push_back(WorkItem{DirEntry::for_stdin(), root_, std::nullopt});
           continue;
         }
-        dev = info->id.dev;
+        std::optional<uint64_t> dev;
+        if (s_.same_file_system) {
+          auto info = platform::stat_path(root);
+          if (!info) {
+            if (first->visit(std::unexpected(IgnoreError::from_base(info.error()).with_path(root))) ==
+                WalkControl::Quit)
+              return true;
+            continue;
+          }
+          dev = info->id.dev;
+        }
+        // Roots are followed through links, and carry the target's type so that a link
+        // to a directory is walked.
+        auto link = platform::lstat_path(root);
+        auto target = platform::stat_path(root);
+        if (!link || !target) {
+          const base::Error& e = !link ? link.error() : target.error();
+          if (first->visit(std::unexpected(IgnoreError::from_base(e).with_path(root))) ==
+              WalkControl::Quit)
+            return true;
+          continue;
+        }
+        bool is_link = link->is_symlink();
+        items.push_back(WorkItem{
+            DirEntry(DirEntry::Source::Listing, root, target->type, 0, is_link, link->id.ino), root_,
+            dev});
       }
-      // Roots are followed through links, and carry the target's type so that a link
-      // to a directory is walked.
-      auto link = platform::lstat_path(root);
-      auto target = platform::stat_path(root);
-      if (!link || !target) {
-        const base::Error& e = !link ? link.error() : target.error();
-        if (first->visit(std::unexpected(IgnoreError::from_base(e).with_path(root))) ==
-            WalkControl::Quit)
-          return {};
-        continue;
-      }
-      bool is_link = link->is_symlink();
-      items.push_back(WorkItem{
-          DirEntry(DirEntry::Source::Listing, root, target->type, 0, is_link, link->id.ino), root_,
-          dev});
-    }
+      return false;
+    }();
     first->finish();
+    if (quit) return {};
   }
   if (items.empty()) return {};
 
