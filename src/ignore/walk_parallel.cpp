@@ -274,9 +274,12 @@ unsigned workers_within(std::optional<uint64_t> limit, std::optional<uint64_t> i
   if (!limit) return std::numeric_limits<unsigned>::max();
   // A worker's stack, and room for its search: buffers, matcher caches, a PCRE2 JIT stack
   // (10 MiB, reserved whole), the output of one file.
-  constexpr uint64_t kPerWorker = platform::kLimitedThreadStack + (uint64_t{22} << 20);
+  constexpr uint64_t kPerWorker = platform::kLimitedThreadStack + (uint64_t{18} << 20);
+  // The allocator's arenas are reserved as threads first allocate, so they are not in
+  // `in_use` yet: their share of the limit is set aside.
+  const uint64_t usable = *limit - *limit / platform::kArenaShareOfLimit;
   const uint64_t used = in_use.value_or(0);
-  const uint64_t left = *limit > used ? *limit - used : 0;
+  const uint64_t left = usable > used ? usable - used : 0;
   return static_cast<unsigned>(std::clamp<uint64_t>(left / kPerWorker, 1, 1u << 16));
 }
 

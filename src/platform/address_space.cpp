@@ -36,10 +36,11 @@ std::optional<uint64_t> address_space_in_use() {
 void fit_reservations_to_address_space() {
   const std::optional<uint64_t> limit = address_space_limit();
   if (!limit) return;
-  // Arenas may take a sixteenth of the limit; the main arena, which grows in place, is
-  // always there. A thread without an arena of its own shares one under a lock.
+  // Arenas may take their share of the limit; the main arena, which grows in place, is
+  // always there. Threads without an arena of their own share one under a lock, which
+  // costs time: one arena for twelve threads makes a search of many files 40% slower.
   constexpr uint64_t kArenaReservation = uint64_t{64} << 20;
-  const uint64_t arenas = std::max<uint64_t>(1, *limit / 16 / kArenaReservation);
+  const uint64_t arenas = std::max<uint64_t>(1, *limit / kArenaShareOfLimit / kArenaReservation);
   ::mallopt(M_ARENA_MAX, static_cast<int>(std::min<uint64_t>(arenas, 1024)));
 
   pthread_attr_t attr;

@@ -20,6 +20,9 @@ std::optional<uint64_t> address_space_in_use();
 // first thread starts.
 void fit_reservations_to_address_space();
 
+// Under a limit, the allocator's arenas reserve at most this fraction (1/n) of it.
+inline constexpr uint64_t kArenaShareOfLimit = 4;
+
 // The stack that threads started after fit_reservations_to_address_space() get under a
 // limit; far more than any worker's deepest call chain.
 inline constexpr uint64_t kLimitedThreadStack = uint64_t{2} << 20;
