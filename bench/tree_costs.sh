@@ -30,7 +30,8 @@ else
 fi
 export LC_ALL=C.UTF-8
 have() { command -v "$1" >/dev/null; }
-commit_all() { git add -A && git -c user.name=bench -c user.email=bench@localhost commit -qm tree && git gc -q; }
+# No automatic gc after the commit: it would run in the background and make the gc here fail.
+commit_all() { git add -A && git -c gc.auto=0 -c user.name=bench -c user.email=bench@localhost commit -qm tree && git gc -q; }
 
 # 100,000 files of four lines in 1,000 directories, and an ignored file in each directory.
 small=$dir/small

@@ -42,6 +42,25 @@ class LineReader:
             return "timed out"
 
 
+class RecordReader(LineReader):
+    """A LineReader for records that end in `end` instead of a line feed."""
+
+    def __init__(self, stream, end):
+        self.end = end
+        super().__init__(stream)
+
+    def _pump(self, stream):
+        pending = b""
+        for chunk in iter(lambda: os.read(stream.fileno(), 65536), b""):
+            pending += chunk
+            while self.end in pending:
+                record, pending = pending.split(self.end, 1)
+                self.lines.put(record + self.end)
+        if pending:
+            self.lines.put(pending)
+        self.lines.put(None)
+
+
 class StreamingInput(TreeTest):
     """A line that came on a stream is searched and printed at once, while the stream waits
     for more; nothing waits for a full buffer or for the end."""
@@ -95,6 +114,29 @@ class StreamingInput(TreeTest):
             writer["f"].close()
 
         self.check_stream(["hit", "fifo"], feed=feed, release=release)
+
+    def test_nul_separated_records(self):
+        # Records end at NUL under --null-data: a finished one streams like a line, though
+        # no line feed follows it. The first record holds a line feed inside, which must
+        # not be taken as its end.
+        proc = spawn(["--line-buffered", "--null-data", "hit"], cwd=self.tree.root, stdin=subprocess.PIPE,
+                     stdout=subprocess.PIPE, stderr=subprocess.PIPE)
+        try:
+            records = RecordReader(proc.stdout, b"\0")
+            proc.stdin.write(b"hit\none\0miss\0")
+            proc.stdin.flush()
+            self.assertEqual(records.next(), b"hit\none\0")
+            proc.stdin.write(b"hit two\0")
+            proc.stdin.close()
+            self.assertEqual(records.next(), b"hit two\0")
+            self.assertEqual(records.next(), None)
+            self.assertEqual(proc.wait(timeout=60), 0, proc.stderr.read())
+        finally:
+            if proc.poll() is None:
+                proc.kill()
+                proc.wait()
+            proc.stdout.close()
+            proc.stderr.close()
 
     def test_children(self):
         release_file = self.tree.path("release")
@@ -296,6 +338,129 @@ class MemoryLimits(TreeTest):
                 r = self.check(["-j8"] + args + ["sub"], 150, allowed=(0, 2))
                 for line in r.err.splitlines():
                     self.assertTrue(line.endswith("out of memory"), r.err)
+
+
+    def small_tree(self, dirs, files):
+        for d in range(dirs):
+            for f in range(files):
+                self.tree.write("t/d%02d/f%03d.txt" % (d, f), "ab alpha\n" * (1 + f % 5) + "beta\n")
+
+    def check_like_one_thread(self, args, limits, repeat=1, reference=None):
+        """Under each limit, the parallel run (the default thread count, or what `args`
+        ask) ends as the one-thread run does: the same lines as the run of `reference`
+        (default: `args`) without a limit when that one succeeds, "out of memory" with
+        status 2 when it does not. Returns the limits where one thread ran out of memory."""
+        whole = sorted(self.vlk(*(reference or args)).stdout.splitlines())
+        self.assertTrue(whole)
+        failed = []
+        for mib in limits:
+            one = self.check(["-j1"] + args, mib, allowed=(0, 2))
+            if one.status == 2:
+                failed.append(mib)
+            for _ in range(repeat):
+                with self.subTest(args=args, mib=mib):
+                    r = self.check(args, mib, allowed=(0, 2))
+                    if one.status == 0:
+                        self.assertEqual(r.status, 0, r.err)
+                        self.assertEqual(sorted(r.stdout.splitlines()), whole)
+                    else:
+                        for line in r.err.splitlines():
+                            self.assertTrue(line.endswith("out of memory"), r.err)
+        return failed
+
+    def test_parallel_search_fits_wherever_one_thread_does(self):
+        # A small tree needs a few MB; a default search once reserved close to 1 GB of
+        # address space (allocator arenas and stacks of twelve threads) and ran out of it
+        # under 400 MB, most runs.
+        self.small_tree(40, 50)
+        failed = self.check_like_one_thread(["-c", "alpha", "t"], [400], repeat=8)
+        self.assertEqual(failed, [])
+        # Down to where one thread itself runs out: the listing and the search, each
+        # with more threads than processors too.
+        for args in (["-c", "alpha", "t"], ["--files", "t"], ["-j40", "-c", "alpha", "t"]):
+            self.check_like_one_thread(args, [24, 48, 96, 200])
+
+    def test_pcre2_with_many_threads(self):
+        # Each thread's PCRE2 JIT stack reserves 10 MiB; one that cannot be had was a
+        # fatal assertion (an abort, interleaved messages, partial output).
+        self.small_tree(20, 50)
+        self.check_like_one_thread(["-j12", "-P", "-c", "a(?=b)", "t"], [16, 48, 100, 300])
+        # Far more threads than the limit can hold stacks for.
+        self.check_like_one_thread(["-j200", "-P", "-c", "a(?=b)", "t"], [100, 300])
+
+    def test_building_the_parallel_walker(self):
+        # 400,000 ignore rules need more memory than the cap leaves: it runs out while the
+        # parallel listing builds its walker, which once happened after the printing
+        # thread had started, and ended in std::terminate.
+        self.small_tree(2, 5)
+        self.tree.write("big.ignore", "".join("/name%d/**/*.e%d\n" % (i, i % 50) for i in range(400_000)))
+        for threads in ([], ["-j4"]):
+            args = threads + ["--files", "--ignore-file", "big.ignore", "t"]
+            # The rules ignore nothing here: the listing is that of the tree.
+            failed = self.check_like_one_thread(args, [60, 150, 300], reference=["--files", "t"])
+            self.assertTrue(failed, "the rules fit under every cap: make the fault larger")
+
+
+class EndlessConfiguration(TreeTest):
+    """A configuration path that names an input without end, or far too large, is not
+    read to its end: a message names it and the search goes on without it, as for a file
+    that cannot be read. A named pipe is still read."""
+
+    files = {"a.txt": "Foo upper\nfoo lower\n"}
+    PREFIX = "vlk: failed to read the file specified in VELKIN_CONFIG_PATH: "
+
+    def with_config(self, path, *args):
+        # Capped, so that a reading without end fails soon instead of filling the memory.
+        cap = None if sanitized() else address_space(400)
+        return self.vlk(*args, env={"VELKIN_CONFIG_PATH": path}, preexec_fn=cap, timeout=60)
+
+    def test_devices_and_oversized_files(self):
+        limit = 4 << 20
+        line = b"# " + b"x" * 61 + b"\n"
+        at_limit = self.tree.write("at-limit", b"-n\n" + line * ((limit - 3) // len(line)))
+        over = self.tree.write("over", b"-n\n" + line * (limit // len(line) + 1))
+        cases = [
+            ("/dev/zero", ": not a regular file or a named pipe"),
+            ("/dev/urandom", ": not a regular file or a named pipe"),
+            (over, ": larger than 4 MiB, the most a configuration file may hold"),
+        ]
+        for path, why in cases:
+            with self.subTest(path=path):
+                r = self.with_config(path, "lower", "a.txt")
+                self.assertEqual(r.err, self.PREFIX + path + why + "\n")
+                self.assertEqual((r.out, r.status), ("foo lower\n", 0))
+        r = self.with_config(at_limit, "lower", "a.txt")
+        self.assertEqual((r.out, r.err, r.status), ("2:foo lower\n", "", 0))
+
+    def feed_fifo(self, body):
+        fifo = self.tree.path("fifo")
+        os.mkfifo(fifo)
+
+        def write():
+            try:
+                with open(fifo, "wb") as f:  # waits for vlk to open it
+                    body(f)
+            except BrokenPipeError:
+                pass
+        writer = threading.Thread(target=write, daemon=True)
+        writer.start()
+        return fifo, writer
+
+    def test_named_pipes(self):
+        fifo, writer = self.feed_fifo(lambda f: f.write(b"-n\n"))
+        r = self.with_config(fifo, "lower", "a.txt")
+        writer.join(timeout=60)
+        self.assertEqual((r.out, r.err, r.status), ("2:foo lower\n", "", 0))
+
+        def endless(f):
+            while True:
+                f.write(b"# more\n" * 1000)
+        os.unlink(fifo)
+        fifo, writer = self.feed_fifo(endless)
+        r = self.with_config(fifo, "lower", "a.txt")
+        writer.join(timeout=60)
+        self.assertEqual(r.err, self.PREFIX + fifo + ": larger than 4 MiB, the most a configuration file may hold\n")
+        self.assertEqual((r.out, r.status), ("foo lower\n", 0))
 
 
 # A child that notes its pid and its own child's in $PIDS/NAME.pid (NAME: its last

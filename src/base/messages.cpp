@@ -1,8 +1,10 @@
 // Notices, error notices and the standard-error logger.
 #include "base/messages.h"
 
+#include <sys/uio.h>
 #include <unistd.h>
 
+#include <array>
 #include <cerrno>
 #include <string>
 
@@ -34,12 +36,23 @@ void reset_error_reported_for_tests() {
 
 namespace {
 
-void write_or_exit(std::string_view bytes) {
-  while (!bytes.empty()) {
-    ssize_t n = ::write(2, bytes.data(), bytes.size());
+// Writes "vlk: ", text and suffix as one line with one system call where the descriptor
+// takes it all, so that lines stay whole even for readers of standard error that do not
+// share our locks. Nothing is allocated: this also reports memory running out.
+void write_line_or_exit(std::string_view text, std::string_view suffix) {
+  std::array<std::string_view, 3> parts = {std::string_view("vlk: "), text, suffix};
+  std::size_t first = 0;
+  while (first < parts.size()) {
+    std::array<iovec, 3> iov{};
+    int count = 0;
+    for (std::size_t i = first; i < parts.size(); ++i)
+      iov[count++] = iovec{const_cast<char*>(parts[i].data()), parts[i].size()};
+    ssize_t n = ::writev(2, iov.data(), count);
     if (n < 0 && errno == EINTR) continue;
     if (n <= 0) _exit(n < 0 && errno == EPIPE ? 0 : 2);
-    bytes.remove_prefix(static_cast<std::size_t>(n));
+    auto left = static_cast<std::size_t>(n);
+    while (first < parts.size() && left >= parts[first].size()) left -= parts[first++].size();
+    if (first < parts.size()) parts[first].remove_prefix(left);
   }
 }
 
@@ -48,20 +61,14 @@ void write_or_exit(std::string_view bytes) {
 void write_stderr_locked(std::string_view text) {
   std::lock_guard out(stdout_lock());
   std::lock_guard err(stderr_lock());
-  // One write for the whole line where possible, so that lines stay whole even for
-  // readers of standard error that do not share our locks.
-  std::string line;
-  line.reserve(5 + text.size());
-  line += "vlk: ";
-  line += text;
-  write_or_exit(line);
+  write_line_or_exit(text, {});
 }
 
 void notice(std::string_view text) {
   if (!messages_enabled()) return;
-  std::string line(text);
-  line += '\n';
-  write_stderr_locked(line);
+  std::lock_guard out(stdout_lock());
+  std::lock_guard err(stderr_lock());
+  write_line_or_exit(text, "\n");
 }
 
 void error_notice(std::string_view text) {
@@ -71,9 +78,9 @@ void error_notice(std::string_view text) {
 
 void ignore_notice(std::string_view text) {
   if (!messages_enabled() || !ignore_messages_enabled()) return;
-  std::string line(text);
-  line += '\n';
-  write_stderr_locked(line);
+  std::lock_guard out(stdout_lock());
+  std::lock_guard err(stderr_lock());
+  write_line_or_exit(text, "\n");
 }
 
 void report_nothing_searched() {

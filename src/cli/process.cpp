@@ -16,6 +16,7 @@
 #include "base/bytes.h"
 #include "base/fatal.h"
 #include "base/log.h"
+#include "base/out_of_memory.h"
 #include "base/utf8.h"
 #include "cli/white_space.h"
 #include "platform/children.h"
@@ -156,11 +157,8 @@ std::expected<ProcessReader, CommandError> ProcessReaderBuilder::build(const Com
       auto drain = reader.drain_;
       reader.drain_thread_ = std::thread([drain, fd = std::move(err_r)]() mutable {
         // The boundary of the thread: it must not end the program.
-        try {
-          drain->result = collect(read_to_end(fd.get()));
-        } catch (const std::bad_alloc&) {
-          drain->out_of_memory = true;
-        }
+        base::unless_out_of_memory([&] { drain->result = collect(read_to_end(fd.get())); },
+                                   [&] { drain->out_of_memory = true; });
         fd.reset();
       });
     } catch (const std::exception& e) {

@@ -19,8 +19,12 @@ base::Result<void> write_locked(int fd, std::string_view bytes) {
 
 }  // namespace
 
-StdoutWriter::StdoutWriter(Buffering buffering, ColorChoice choice, int fd)
-    : buffering_(buffering), choice_(choice), ansi_(base::color_choice_uses_ansi(choice)), fd_(fd) {
+StdoutWriter::StdoutWriter(Buffering buffering, ColorChoice choice, int fd, char record_end)
+    : buffering_(buffering),
+      choice_(choice),
+      ansi_(base::color_choice_uses_ansi(choice)),
+      fd_(fd),
+      record_end_(record_end) {
   if (buffering_ == Buffering::Block) block_ = std::make_unique_for_overwrite<char[]>(kBlockSize);
 }
 
@@ -29,6 +33,7 @@ StdoutWriter::StdoutWriter(StdoutWriter&& o) noexcept
       choice_(o.choice_),
       ansi_(o.ansi_),
       fd_(o.fd_),
+      record_end_(o.record_end_),
       block_(std::move(o.block_)),
       block_len_(o.block_len_),
       buf_(std::move(o.buf_)),
@@ -48,9 +53,15 @@ base::Result<void> StdoutWriter::emit(std::string_view bytes) {
   return r;
 }
 
+std::size_t StdoutWriter::last_record_end(std::string_view bytes) const {
+  if (record_end_ == '\n') return bytes.rfind('\n');
+  const char ends[2] = {'\n', record_end_};
+  return bytes.find_last_of(std::string_view(ends, 2));
+}
+
 base::Result<void> StdoutWriter::put(std::string_view bytes) {
   if (buffering_ == Buffering::Line) {
-    std::size_t nl = bytes.rfind('\n');
+    std::size_t nl = last_record_end(bytes);
     if (nl == std::string_view::npos) {
       buf_.append(bytes);
       return {};
@@ -107,7 +118,9 @@ base::Result<void> StdoutWriter::set_hyperlink_ansi(std::optional<std::string_vi
   return put(scratch_);
 }
 
-StdoutWriter stdout_line_buffered(ColorChoice choice) { return StdoutWriter(StdoutWriter::Buffering::Line, choice); }
+StdoutWriter stdout_line_buffered(ColorChoice choice, char record_end) {
+  return StdoutWriter(StdoutWriter::Buffering::Line, choice, 1, record_end);
+}
 
 StdoutWriter stdout_block_buffered(ColorChoice choice) {
   return StdoutWriter(StdoutWriter::Buffering::Block, choice);

@@ -20,7 +20,9 @@ class StdoutWriter {
   enum class Buffering { Line, Block };
   static constexpr std::size_t kBlockSize = 8192;
 
-  StdoutWriter(Buffering buffering, ColorChoice choice, int fd = 1);
+  // In line mode the buffer is flushed at each line feed and each `record_end` (the NUL
+  // that ends records under --null-data or --null), so that every finished record streams.
+  StdoutWriter(Buffering buffering, ColorChoice choice, int fd = 1, char record_end = '\n');
   StdoutWriter(StdoutWriter&& o) noexcept;
   StdoutWriter& operator=(StdoutWriter&&) = delete;
   StdoutWriter(const StdoutWriter&) = delete;
@@ -28,6 +30,7 @@ class StdoutWriter {
 
   Buffering buffering() const { return buffering_; }
   ColorChoice color_choice() const { return choice_; }
+  char record_end() const { return record_end_; }
 
   // Accepts all bytes (the count is always bytes.size()) or fails. The printers write
   // many small pieces, so the common case (block mode, room left) stays inline.
@@ -63,6 +66,7 @@ class StdoutWriter {
   base::Result<std::size_t> write_slow(std::string_view bytes);
   base::Result<void> put(std::string_view bytes);
   base::Result<void> emit(std::string_view bytes);
+  std::size_t last_record_end(std::string_view bytes) const;
   base::Result<void> set_color_ansi(const base::ColorStyle& style);
   base::Result<void> reset_ansi();
   base::Result<void> set_hyperlink_ansi(std::optional<std::string_view> uri);
@@ -71,6 +75,7 @@ class StdoutWriter {
   ColorChoice choice_;
   bool ansi_;
   int fd_;
+  char record_end_;
   // Block mode: a fixed buffer of kBlockSize bytes. Line mode: the unfinished line.
   std::unique_ptr<char[]> block_;
   std::size_t block_len_ = 0;
@@ -79,7 +84,7 @@ class StdoutWriter {
   std::optional<base::Error> failure_;
 };
 
-StdoutWriter stdout_line_buffered(ColorChoice choice);
+StdoutWriter stdout_line_buffered(ColorChoice choice, char record_end = '\n');
 StdoutWriter stdout_block_buffered(ColorChoice choice);
 
 }  // namespace quenn_cli

@@ -40,6 +40,36 @@ TEST(StdoutWriter, LineBufferingPassesCompleteLines) {
   close(p[1]);
 }
 
+TEST(StdoutWriter, LineBufferingWithNulRecordsPassesEachFinishedRecord) {
+  using namespace std::string_literals;
+  int p[2];
+  ASSERT_EQ(pipe2(p, O_NONBLOCK), 0);
+  {
+    StdoutWriter w(StdoutWriter::Buffering::Line, ColorChoice::Never, p[1], '\0');
+    ASSERT_TRUE(w.write("one"));
+    EXPECT_EQ(drain(p[0]), "");
+    ASSERT_TRUE(w.write("\0tw"s));
+    EXPECT_EQ(drain(p[0]), "one\0"s);
+    // A line feed inside a record ends what is passed on too: a summary line or a
+    // separator may end in one.
+    ASSERT_TRUE(w.write("o\nthr"));
+    EXPECT_EQ(drain(p[0]), "two\n");
+    ASSERT_TRUE(w.write("ee\0fo\nur\0five"s));
+    EXPECT_EQ(drain(p[0]), "three\0fo\nur\0"s);
+    ASSERT_TRUE(w.flush());
+    EXPECT_EQ(drain(p[0]), "five");
+  }
+  {
+    // With line feeds as terminators a NUL is plain data.
+    StdoutWriter w(StdoutWriter::Buffering::Line, ColorChoice::Never, p[1]);
+    ASSERT_TRUE(w.write("a\0b"s));
+    EXPECT_EQ(drain(p[0]), "");
+  }
+  EXPECT_EQ(drain(p[0]), "a\0b"s);
+  close(p[0]);
+  close(p[1]);
+}
+
 TEST(StdoutWriter, BlockBufferingHoldsUpTo8KiB) {
   int p[2];
   ASSERT_EQ(pipe2(p, O_NONBLOCK), 0);

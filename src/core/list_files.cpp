@@ -1,12 +1,13 @@
 // The file listing (--files), sequential and parallel, and the type listing.
 #include <algorithm>
 #include <atomic>
-#include <new>
+#include <system_error>
 #include <thread>
 #include <vector>
 
 #include "base/fatal.h"
 #include "base/messages.h"
+#include "base/out_of_memory.h"
 #include "core/channel.h"
 #include "core/flags/make_walk_builder.h"
 #include "core/haystack.h"
@@ -30,13 +31,10 @@ class FilesVisitor final : public ignore::EntryVisitor {
       : haystacks_(haystacks), matched_(matched), quit_early_(quit_early), tx_(sender) {}
   FilesVisitor(const FilesVisitor&) = delete;
   FilesVisitor& operator=(const FilesVisitor&) = delete;
-  ~FilesVisitor() override {
-    // A destructor must not throw: with no memory left for the queue the batch is lost,
-    // and the walk has already failed for want of memory.
-    try {
-      if (!batch_.empty()) tx_.send_all(batch_);
-    } catch (const std::bad_alloc&) {
-    }
+  // The last batch goes out on the walker's thread, where a failure to deliver it (no
+  // memory left for the queue) ends the walk as an error instead of dropping the paths.
+  void finish() override {
+    if (!batch_.empty()) tx_.send_all(batch_);
   }
 
   ignore::WalkControl visit(ignore::WalkResult r) override {
@@ -87,37 +85,42 @@ base::Result<bool> list_files_parallel(const flags::HighLevelArgs& args) {
   const HaystackBuilder haystacks(args.has_implicit_path);
   quenn_printer::PathPrinter<quenn_cli::StdoutWriter> printer(flags::make_path_printer(args),
                                                               flags::make_stdout_writer(args));
-  auto [sender, receiver] = Channel<Haystack>::make();
+  // Built before the printing thread starts: its ignore rules may not fit in memory.
+  ignore::ParallelWalker walker = flags::make_walk_builder(args, walk_ignore_notice).build_parallel();
   std::atomic<bool> matched{false};
 
   std::optional<base::Error> print_error;
   bool print_out_of_memory = false;
-  std::thread print_thread;
+  // Declared before the channel, so that leaving this scope in any way closes the channel
+  // (the senders go) before the printing thread is joined.
+  std::jthread print_thread;
+  auto [sender, receiver] = Channel<Haystack>::make();
   try {
-    print_thread = std::thread([&printer, &print_error, &print_out_of_memory,
-                                rx = std::move(receiver)]() mutable {
+    print_thread = std::jthread([&printer, &print_error, &print_out_of_memory,
+                                 rx = std::move(receiver)]() mutable {
       // The boundary of the printing thread: memory running out ends the listing.
-      try {
-        while (auto h = rx.recv()) {
-          if (auto r = printer.write(h->path()); !r) {
-            print_error = std::move(r.error());
+      base::unless_out_of_memory(
+          [&] {
+            while (auto h = rx.recv()) {
+              if (auto r = printer.write(h->path()); !r) {
+                print_error = std::move(r.error());
+                rx.close();
+                return;
+              }
+            }
+            // Paths still in the block buffer go out before the thread ends, so a write
+            // error there is seen too.
+            if (auto r = printer.writer().flush(); !r) print_error = std::move(r.error());
+          },
+          [&] {
             rx.close();
-            return;
-          }
-        }
-        // Paths still in the block buffer go out before the thread ends, so a write error
-        // there is seen too.
-        if (auto r = printer.writer().flush(); !r) print_error = std::move(r.error());
-      } catch (const std::bad_alloc&) {
-        rx.close();
-        print_out_of_memory = true;
-      }
+            print_out_of_memory = true;
+          });
     });
-  } catch (const std::exception& e) {
+  } catch (const std::system_error& e) {
     return std::unexpected(base::Error::msg(std::string("failed to spawn thread: ") + e.what()));
   }
 
-  ignore::ParallelWalker walker = flags::make_walk_builder(args, walk_ignore_notice).build_parallel();
   auto walked = walker.run([&]() -> std::unique_ptr<ignore::EntryVisitor> {
     return std::make_unique<FilesVisitor>(haystacks, matched, args.quit_early, sender);
   });

@@ -3,17 +3,17 @@
 #include "core/main.h"
 
 #include <memory>
-#include <new>
-#include <stdexcept>
 #include <string>
 #include <vector>
 
 #include "base/log.h"
 #include "base/messages.h"
+#include "base/out_of_memory.h"
 #include "core/flags/config.h"
 #include "core/flags/hiargs.h"
 #include "core/modes.h"
 #include "core/flags/doc/special_mode.h"
+#include "platform/address_space.h"
 #include "platform/system.h"
 
 namespace vlk {
@@ -84,20 +84,18 @@ base::Result<uint8_t> run(std::vector<std::string> cli_args) {
 int main(int argc, char** argv) {
   // Broken pipes must arrive as write errors, so that they can end the work quietly.
   platform::ignore_sigpipe();
+  // Before any thread starts: under an address-space limit, threads must not reserve far
+  // more than they use.
+  platform::fit_reservations_to_address_space();
   // The last boundary for memory running out: whatever did not turn it into an error
   // value on the way up ends the run as an error, never as an abort.
-  base::Result<uint8_t> status = 0;
-  try {
-    std::vector<std::string> cli_args;
-    for (int i = 1; i < argc; ++i) cli_args.emplace_back(argv[i]);
-    status = run(std::move(cli_args));
-  } catch (const std::bad_alloc&) {
-    base::write_stderr_locked("out of memory\n");
-    return 2;
-  } catch (const std::length_error&) {
-    base::write_stderr_locked("out of memory\n");
-    return 2;
-  }
+  base::Result<uint8_t> status = base::unless_out_of_memory(
+      [&] {
+        std::vector<std::string> cli_args;
+        for (int i = 1; i < argc; ++i) cli_args.emplace_back(argv[i]);
+        return run(std::move(cli_args));
+      },
+      [] { return base::out_of_memory_error(); });
   if (status) return *status;
   const base::Error& err = status.error();
   if (err.is_broken_pipe()) return 0;

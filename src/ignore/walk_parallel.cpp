@@ -5,15 +5,17 @@
 #include <atomic>
 #include <chrono>
 #include <deque>
+#include <limits>
 #include <mutex>
-#include <new>
-#include <stdexcept>
+#include <system_error>
 #include <thread>
 
 #include "base/fatal.h"
 #include "base/log.h"
+#include "base/out_of_memory.h"
 #include "ignore/path_util.h"
 #include "ignore/walk_common.h"
+#include "platform/address_space.h"
 #include "platform/system.h"
 
 namespace ignore {
@@ -86,17 +88,16 @@ class Worker {
 
   void run() {
     // The boundary of the worker's thread: memory running out ends the whole walk.
-    try {
-      while (auto item = next_work()) {
-        if (process(std::move(*item)) == WalkControl::Quit)
-          sh_.quit.store(true, std::memory_order_release);
-        sh_.pending.fetch_sub(1, std::memory_order_acq_rel);
-      }
-    } catch (const std::bad_alloc&) {
-      stop_out_of_memory();
-    } catch (const std::length_error&) {
-      stop_out_of_memory();
-    }
+    base::unless_out_of_memory(
+        [&] {
+          while (auto item = next_work()) {
+            if (process(std::move(*item)) == WalkControl::Quit)
+              sh_.quit.store(true, std::memory_order_release);
+            sh_.pending.fetch_sub(1, std::memory_order_acq_rel);
+          }
+          visitor_->finish();
+        },
+        [&] { stop_out_of_memory(); });
   }
 
  private:
@@ -269,17 +270,33 @@ unsigned resolve_thread_count(unsigned requested, unsigned cpus) {
 ParallelWalker::ParallelWalker(WalkSettings settings, Ignore root)
     : s_(std::move(settings)), root_(std::move(root)) {}
 
+unsigned workers_within(std::optional<uint64_t> limit, std::optional<uint64_t> in_use) {
+  if (!limit) return std::numeric_limits<unsigned>::max();
+  // A worker's stack, and room for its search: buffers, matcher caches, a PCRE2 JIT stack
+  // (10 MiB, reserved whole), the output of one file.
+  constexpr uint64_t kPerWorker = platform::kLimitedThreadStack + (uint64_t{18} << 20);
+  // The allocator's arenas are reserved as threads first allocate, so they are not in
+  // `in_use` yet: their share of the limit is set aside.
+  const uint64_t usable = *limit - *limit / platform::kArenaShareOfLimit;
+  const uint64_t used = in_use.value_or(0);
+  const uint64_t left = usable > used ? usable - used : 0;
+  return static_cast<unsigned>(std::clamp<uint64_t>(left / kPerWorker, 1, 1u << 16));
+}
+
 unsigned ParallelWalker::thread_count() const {
-  return resolve_thread_count(s_.threads, platform::cpu_count());
+  const unsigned wanted = resolve_thread_count(s_.threads, platform::cpu_count());
+  const std::optional<uint64_t> limit = platform::address_space_limit();
+  if (!limit) return wanted;
+  const unsigned fit = workers_within(limit, platform::address_space_in_use());
+  if (fit < wanted)
+    VLK_DEBUG("ignore::walk", "the address-space limit leaves room for ", fit, " of ", wanted,
+              " walker threads");
+  return std::min(wanted, fit);
 }
 
 base::Result<void> ParallelWalker::run(const VisitorFactory& factory) {
-  try {
-    return run_unguarded(factory);
-  } catch (const std::bad_alloc&) {
-  } catch (const std::length_error&) {
-  }
-  return std::unexpected(base::out_of_memory_error());
+  return base::unless_out_of_memory([&] { return run_unguarded(factory); },
+                                    [] { return base::out_of_memory_error(); });
 }
 
 base::Result<void> ParallelWalker::run_unguarded(const VisitorFactory& factory) {
@@ -287,38 +304,45 @@ base::Result<void> ParallelWalker::run_unguarded(const VisitorFactory& factory) 
   std::vector<WorkItem> items;
   {
     std::unique_ptr<EntryVisitor> first = factory();
-    for (const std::string& root : s_.roots) {
-      if (root == "-") {
-        items.push_back(WorkItem{DirEntry::for_stdin(), root_, std::nullopt});
-        continue;
-      }
-      std::optional<uint64_t> dev;
-      if (s_.same_file_system) {
-        auto info = platform::stat_path(root);
-        if (!info) {
-          if (first->visit(std::unexpected(IgnoreError::from_base(info.error()).with_path(root))) ==
-              WalkControl::Quit)
-            return {};
+    // The roots' own errors go to a visitor of their own, which is finished whether or
+    // not it asked to quit.
+    const bool quit = [&] {
+      for (const std::string& root : s_.roots) {
+        if (root == "-") {
+          items.push_back(WorkItem{DirEntry::for_stdin(), root_, std::nullopt});
           continue;
         }
-        dev = info->id.dev;
+        std::optional<uint64_t> dev;
+        if (s_.same_file_system) {
+          auto info = platform::stat_path(root);
+          if (!info) {
+            if (first->visit(std::unexpected(IgnoreError::from_base(info.error()).with_path(root))) ==
+                WalkControl::Quit)
+              return true;
+            continue;
+          }
+          dev = info->id.dev;
+        }
+        // Roots are followed through links, and carry the target's type so that a link
+        // to a directory is walked.
+        auto link = platform::lstat_path(root);
+        auto target = platform::stat_path(root);
+        if (!link || !target) {
+          const base::Error& e = !link ? link.error() : target.error();
+          if (first->visit(std::unexpected(IgnoreError::from_base(e).with_path(root))) ==
+              WalkControl::Quit)
+            return true;
+          continue;
+        }
+        bool is_link = link->is_symlink();
+        items.push_back(WorkItem{
+            DirEntry(DirEntry::Source::Listing, root, target->type, 0, is_link, link->id.ino), root_,
+            dev});
       }
-      // Roots are followed through links, and carry the target's type so that a link
-      // to a directory is walked.
-      auto link = platform::lstat_path(root);
-      auto target = platform::stat_path(root);
-      if (!link || !target) {
-        const base::Error& e = !link ? link.error() : target.error();
-        if (first->visit(std::unexpected(IgnoreError::from_base(e).with_path(root))) ==
-            WalkControl::Quit)
-          return {};
-        continue;
-      }
-      bool is_link = link->is_symlink();
-      items.push_back(WorkItem{
-          DirEntry(DirEntry::Source::Listing, root, target->type, 0, is_link, link->id.ino), root_,
-          dev});
-    }
+      return false;
+    }();
+    first->finish();
+    if (quit) return {};
   }
   if (items.empty()) return {};
 
@@ -333,20 +357,27 @@ base::Result<void> ParallelWalker::run_unguarded(const VisitorFactory& factory) 
   std::vector<std::unique_ptr<Worker>> workers;
   for (unsigned i = 0; i < nthreads; ++i)
     workers.push_back(std::make_unique<Worker>(s_, sh, i, factory()));
-  std::vector<std::thread> threads;
+  // Joining threads: whatever leaves this scope (an exception included) first waits for
+  // the started workers, which use `sh` and `workers`.
+  std::vector<std::jthread> threads;
   threads.reserve(nthreads);
-  for (auto& w : workers) {
+  std::error_code refused;
+  // A single worker needs no thread of its own: it runs on this one, below.
+  for (std::size_t i = 0; nthreads > 1 && i < workers.size(); ++i) {
     try {
-      threads.emplace_back([&w] { w->run(); });
-    } catch (const std::exception& e) {
-      // A thread count far beyond what the system allows (or memory for its state): the
-      // workers that did start steal the queued work of those that could not, so the
-      // walk still completes.
-      VLK_DEBUG("ignore::walk", "started ", threads.size(), " of ", nthreads, " walker threads: ", e.what());
+      threads.emplace_back([w = workers[i].get()] { w->run(); });
+    } catch (const std::system_error& e) {
+      // A thread count far beyond what the system allows (or its stack): the workers
+      // that did start steal the queued work of those that could not, so the walk still
+      // completes.
+      refused = e.code();
       break;
     }
   }
-  // With no thread to be had at all, the calling thread does the walk.
+  if (refused)
+    VLK_DEBUG("ignore::walk", "started ", threads.size(), " of ", nthreads, " walker threads: ",
+              refused.message());
+  // With no thread to be had (or wanted), the calling thread does the walk.
   if (threads.empty()) workers.front()->run();
   for (auto& t : threads) t.join();
   if (sh.out_of_memory.load()) return std::unexpected(base::out_of_memory_error());

@@ -19,6 +19,10 @@ class EntryVisitor {
  public:
   virtual ~EntryVisitor() = default;
   virtual WalkControl visit(WalkResult result) = 0;
+  // Called on the visitor's own thread once its worker has seen its last entry, so that
+  // what it still holds is delivered where a failure can end the walk as an error (a
+  // destructor could only drop it).
+  virtual void finish() {}
 };
 
 using VisitorFactory = std::function<std::unique_ptr<EntryVisitor>()>;
@@ -44,7 +48,8 @@ class ParallelWalker {
   // Walks everything; returns when every worker has finished. Memory running out in a
   // worker (or in its visitor) stops the walk, which then ends with that error.
   base::Result<void> run(const VisitorFactory& factory);
-  // The number of workers that `run` starts.
+  // The number of workers that `run` uses: resolve_thread_count, bounded by
+  // workers_within at the time of the call. One worker runs on the calling thread.
   unsigned thread_count() const;
 
  private:
@@ -56,5 +61,9 @@ class ParallelWalker {
 
 // Workers for a requested count: the request, or for 0 the processors, within 1..12.
 unsigned resolve_thread_count(unsigned requested, unsigned cpus);
+
+// The most workers that fit in what an address-space limit leaves beside `in_use`, at
+// least 1; without a limit, no bound.
+unsigned workers_within(std::optional<uint64_t> limit, std::optional<uint64_t> in_use);
 
 }  // namespace ignore

@@ -4,7 +4,9 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <limits>
 #include <mutex>
+#include <new>
 
 #include "ignore/walk_test_util.h"
 
@@ -195,6 +197,68 @@ TEST(ParallelWalker, ThreadCount) {
   EXPECT_EQ(resolve_thread_count(0, 0), 1u);
   EXPECT_EQ(resolve_thread_count(100000, 8), 256u);  // more workers never help a walk
   EXPECT_EQ(resolve_thread_count(3, 32), 3u);
+}
+
+TEST(ParallelWalker, WorkersWithinAnAddressSpaceLimit) {
+  constexpr uint64_t MiB = uint64_t{1} << 20;
+  EXPECT_EQ(workers_within(std::nullopt, 100 * MiB), std::numeric_limits<unsigned>::max());
+  // A limit that leaves no room, or less than is in use, still leaves the one worker that
+  // runs on the calling thread.
+  EXPECT_EQ(workers_within(40 * MiB, 30 * MiB), 1u);
+  EXPECT_EQ(workers_within(40 * MiB, 400 * MiB), 1u);
+  EXPECT_EQ(workers_within(0, std::nullopt), 1u);
+  // Room for twelve workers under 400 MB: the default search of a tree is not cut down.
+  EXPECT_GE(workers_within(400'000 * 1024, 30 * MiB), 12u);
+  // More room, more workers; never fewer.
+  unsigned last = 1;
+  for (uint64_t limit = 64 * MiB; limit <= 4096 * MiB; limit *= 2) {
+    unsigned n = workers_within(limit, 30 * MiB);
+    EXPECT_GE(n, last) << limit;
+    last = n;
+  }
+}
+
+// Holds what it visits until finish(), as a batching visitor does.
+class Batching final : public EntryVisitor {
+ public:
+  Batching(Sink& sink, bool fail) : sink_(sink), fail_(fail) {}
+  WalkControl visit(WalkResult r) override {
+    if (r) held_.push_back(r->path());
+    return WalkControl::Continue;
+  }
+  void finish() override {
+    if (fail_ && !held_.empty()) throw std::bad_alloc();  // no memory to hand the batch on
+    std::lock_guard lock(sink_.mu);
+    sink_.paths.insert(sink_.paths.end(), held_.begin(), held_.end());
+    held_.clear();
+  }
+
+ private:
+  Sink& sink_;
+  bool fail_;
+  V held_;
+};
+
+TEST(ParallelWalker, WhatAVisitorHoldsAtTheEndIsDeliveredOrTheWalkFails) {
+  testing::IsolatedHome home;
+  TempDir t;
+  make_big_tree(t);
+  WalkerBuilder seq(t.join("r"));
+  V want = testing::sorted(testing::collect(seq.build(), "").paths);
+  for (unsigned threads : {1u, 2u, 8u}) {
+    WalkerBuilder b(t.join("r"));
+    b.threads(threads);
+    Sink sink;
+    auto ok = b.build_parallel().run([&] { return std::make_unique<Batching>(sink, false); });
+    EXPECT_TRUE(ok) << threads;
+    EXPECT_EQ(testing::sorted(sink.paths), want) << threads;
+
+    // A batch that cannot be delivered is an error of the walk, never a silent loss.
+    Sink lost;
+    auto failed = b.build_parallel().run([&] { return std::make_unique<Batching>(lost, true); });
+    ASSERT_FALSE(failed) << threads;
+    EXPECT_EQ(failed.error().display(), "out of memory");
+  }
 }
 
 }  // namespace

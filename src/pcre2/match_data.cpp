@@ -3,22 +3,19 @@
 
 #include <algorithm>
 
-#include "base/fatal.h"
-
 namespace quenn_pcre2 {
 
 MatchDataBlock::MatchDataBlock(const pcre2_code* code, bool jit,
                                std::uint64_t max_jit_stack_size) {
-  context_.reset(pcre2_match_context_create(nullptr));
-  VLK_ASSERT(context_ != nullptr, "failed to allocate match context");
+  context_.reset(allocated(pcre2_match_context_create(nullptr)));
   if (jit) {
+    // The whole limit is reserved up front: under an address-space limit with many
+    // threads this is where memory runs out first.
     std::uint64_t start = std::min<std::uint64_t>(max_jit_stack_size, 32 * 1024);
-    stack_.reset(pcre2_jit_stack_create(start, max_jit_stack_size, nullptr));
-    VLK_ASSERT(stack_ != nullptr, "failed to allocate JIT match stack");
+    stack_.reset(allocated(pcre2_jit_stack_create(start, max_jit_stack_size, nullptr)));
     pcre2_jit_stack_assign(context_.get(), nullptr, stack_.get());
   }
-  match_data_.reset(pcre2_match_data_create_from_pattern(code, nullptr));
-  VLK_ASSERT(match_data_ != nullptr, "failed to allocate match data block");
+  match_data_.reset(allocated(pcre2_match_data_create_from_pattern(code, nullptr)));
 }
 
 std::unique_ptr<MatchDataBlock> MatchDataPool::make_block() {

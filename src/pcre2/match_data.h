@@ -17,7 +17,8 @@ namespace quenn_pcre2 {
 class MatchDataBlock {
  public:
   // A JIT stack (start min(max, 32 KiB), limit max_jit_stack_size) is made only for JIT
-  // code; the interpreter needs none. Allocation failures are fatal.
+  // code; the interpreter needs none. An allocation that fails throws std::bad_alloc,
+  // which the search's boundary turns into the error "out of memory".
   MatchDataBlock(const pcre2_code* code, bool jit, std::uint64_t max_jit_stack_size);
 
   pcre2_match_data* match_data() const { return match_data_.get(); }

@@ -56,8 +56,7 @@ bool is_unicode_uppercase(std::string_view encoded) {
   };
   static const Probe probe;
   std::unique_ptr<pcre2_match_data, void (*)(pcre2_match_data*)> data(
-      pcre2_match_data_create(1, nullptr), pcre2_match_data_free);
-  VLK_ASSERT(data != nullptr, "failed to allocate match data block");
+      allocated(pcre2_match_data_create(1, nullptr)), pcre2_match_data_free);
   int rc = pcre2_match(probe.code.get(), reinterpret_cast<PCRE2_SPTR>(encoded.data()),
                        encoded.size(), 0, 0, data.get(), nullptr);
   return rc > 0;
@@ -146,8 +145,7 @@ std::expected<Pcre2Matcher, Error> Pcre2MatcherBuilder::build_unguarded(
   shared->max_jit_stack_size = config_.max_jit_stack_size;
   CompiledCode& cc = shared->code;
 
-  cc.context.reset(pcre2_compile_context_create(nullptr));
-  VLK_ASSERT(cc.context != nullptr, "could not allocate compile context");
+  cc.context.reset(allocated(pcre2_compile_context_create(nullptr)));
   if (config_.crlf) {
     int rc = pcre2_set_newline(cc.context.get(), PCRE2_NEWLINE_ANYCRLF);
     VLK_ASSERT(rc == 0, "PCRE2_NEWLINE_ANYCRLF is a legal value");

@@ -5,13 +5,13 @@
 #include <algorithm>
 #include <cstdint>
 #include <memory>
-#include <new>
 #include <optional>
 #include <span>
 #include <vector>
 
 #include "base/error.h"
 #include "base/fatal.h"
+#include "base/out_of_memory.h"
 #include "base/str_cat.h"
 #include "platform/file.h"
 #include "searcher/borrow_cell.h"
@@ -53,14 +53,12 @@ inline base::Error heap_alloc_error(std::size_t bytes) {
 
 // Sets the length of the buffer; memory exhaustion is an error of this input.
 inline base::Result<void> heap_resize(HeapBuffer& buf, std::size_t len) {
-  try {
-    buf.resize(len);
-  } catch (const std::bad_alloc&) {
-    return std::unexpected(heap_alloc_error(len));
-  } catch (const std::length_error&) {
-    return std::unexpected(heap_alloc_error(len));
-  }
-  return {};
+  return base::unless_out_of_memory(
+      [&]() -> base::Result<void> {
+        buf.resize(len);
+        return {};
+      },
+      [&] { return heap_alloc_error(len); });
 }
 
 template <class R>
@@ -109,12 +107,15 @@ HeapReadResult heap_read_to_end(HeapBuffer& buf, R& reader) {
   for (;;) {
     if (buf.capacity() == len) {
       const std::size_t want = std::max(buf.capacity() * 2, len + kHeapReadInitial);
-      if (want < len) return std::unexpected(heap_alloc_error(SIZE_MAX));
-      try {
-        buf.reserve(want);
-      } catch (const std::exception&) {
-        return std::unexpected(heap_alloc_error(want));
-      }
+      if (want < len || want > buf.max_size())
+        return std::unexpected(heap_alloc_error(want < len ? SIZE_MAX : want));
+      auto grown = base::unless_out_of_memory(
+          [&]() -> base::Result<void> {
+            buf.reserve(want);
+            return {};
+          },
+          [&] { return heap_alloc_error(want); });
+      if (!grown) return std::unexpected(std::move(grown.error()));
     }
     buf.resize(buf.capacity());
     auto n = heap_read_once(reader, buf, len);
@@ -142,12 +143,11 @@ detail::HeapReadResult fill_multi_line_buffer(const SearcherConfig& config, Borr
   buf->clear();
   if (config.allocation_limit) return detail::heap_read_limited(*buf, reader, *config.allocation_limit);
   if (file) {
-    if (auto info = platform::stat_fd(*file); info && info->size < SIZE_MAX / 2) {
-      try {
-        buf->reserve(static_cast<std::size_t>(info->size) + 1);
-      } catch (const std::exception&) {
-        // Only a hint: the read below grows the buffer as the bytes come.
-      }
+    if (auto info = platform::stat_fd(*file); info && info->size < buf->max_size()) {
+      // Only a hint: without the memory for it the read below grows the buffer as the
+      // bytes come.
+      base::unless_out_of_memory([&] { buf->reserve(static_cast<std::size_t>(info->size) + 1); },
+                                 [] {});
     }
   }
   return detail::heap_read_to_end(*buf, reader);

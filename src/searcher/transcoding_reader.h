@@ -6,7 +6,6 @@
 #include <concepts>
 #include <cstdint>
 #include <cstring>
-#include <new>
 #include <optional>
 #include <span>
 #include <string_view>
@@ -14,6 +13,7 @@
 #include <vector>
 
 #include "base/error.h"
+#include "base/out_of_memory.h"
 #include "encoding/decoder.h"
 #include "encoding/encoding.h"
 #include "platform/file.h"
@@ -248,11 +248,13 @@ class TranscodingReader {
   base::Result<void> keep_raw(std::span<const char> bytes) {
     raw_in_spill_ = bytes.size() > work_.size();
     if (raw_in_spill_) {
-      try {
-        spill_.resize(bytes.size());
-      } catch (const std::bad_alloc&) {
-        return std::unexpected(base::out_of_memory_error());
-      }
+      auto grown = base::unless_out_of_memory(
+          [&]() -> base::Result<void> {
+            spill_.resize(bytes.size());
+            return {};
+          },
+          [] { return base::out_of_memory_error(); });
+      if (!grown) return grown;
     }
     std::memcpy(raw().data(), bytes.data(), bytes.size());
     raw_pos_ = 0;

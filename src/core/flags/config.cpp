@@ -32,20 +32,56 @@ void config_line_to_arg(std::string_view line, uint64_t& line_number, std::vecto
   args.emplace_back(trimmed);
 }
 
+namespace {
+
+// Far more than any set of flags, and little enough that a path naming an endless input
+// (a FIFO that never stops) ends the reading soon.
+constexpr uint64_t kMaxConfigBytes = uint64_t{4} << 20;
+
+bool is_device(platform::FileType type) {
+  return type == platform::FileType::CharDevice || type == platform::FileType::BlockDevice ||
+         type == platform::FileType::Socket;
+}
+
+base::Error not_a_config_file(const std::string& path) {
+  return base::Error::msg(path + ": not a regular file or a named pipe");
+}
+
+base::Error too_large(const std::string& path) {
+  return base::Error::msg(base::str_cat(path, ": larger than ", kMaxConfigBytes >> 20,
+                                        " MiB, the most a configuration file may hold"));
+}
+
+}  // namespace
+
 base::Result<void> read_config_file(const std::string& path, std::vector<std::string>& args,
                                     std::vector<ConfigLineError>& errors) {
+  // A device is no configuration file: reading one may never end (/dev/zero), wait for a
+  // terminal, or consume what another program needs. It is refused before it is opened.
+  // A named pipe is read, since VELKIN_CONFIG_PATH=<(...) is a natural use.
+  if (auto info = platform::stat_path(path); info && is_device(info->type))
+    return std::unexpected(not_a_config_file(path));
   auto fd = platform::open_read(path);
   if (!fd) return std::unexpected(std::move(fd.error()).context(path));
+  if (auto info = platform::stat_fd(fd->get()); info) {
+    if (is_device(info->type)) return std::unexpected(not_a_config_file(path));
+    if (info->is_file() && info->size > kMaxConfigBytes) return std::unexpected(too_large(path));
+  }
   std::array<char, 8192> buf;
   std::string pending;
   uint64_t line_number = 0;
+  uint64_t total = 0;
   for (;;) {
     auto n = platform::read_some(fd->get(), buf);
     if (!n) return std::unexpected(std::move(n.error()));
     if (*n == 0) break;
+    total += *n;
+    if (total > kMaxConfigBytes) return std::unexpected(too_large(path));
+    // Only the new bytes are looked at for line ends, so a long line costs its length.
+    std::size_t from = pending.size();
     pending.append(buf.data(), *n);
     std::size_t start = 0;
-    for (std::size_t nl; (nl = pending.find('\n', start)) != std::string::npos; start = nl + 1)
+    for (std::size_t nl; (nl = pending.find('\n', from)) != std::string::npos; start = from = nl + 1)
       config_line_to_arg(std::string_view(pending).substr(start, nl + 1 - start), line_number, args, errors);
     pending.erase(0, start);
   }

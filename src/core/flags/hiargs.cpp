@@ -367,7 +367,14 @@ quenn_cli::StdoutWriter make_stdout_writer(const HighLevelArgs& args) {
     case ColorSetting::Ansi: choice = quenn_cli::ColorChoice::AlwaysAnsi; break;
   }
   bool line = args.buffer == BufferSetting::Line || (args.buffer == BufferSetting::Auto && args.stdout_is_terminal);
-  return line ? quenn_cli::stdout_line_buffered(choice) : quenn_cli::stdout_block_buffered(choice);
+  if (!line) return quenn_cli::stdout_block_buffered(choice);
+  // Records that end in NUL stream as well: lines under --null-data, and paths under
+  // --null where the output is a list of paths.
+  const bool path_list = args.mode.kind == RunMode::Kind::Files ||
+                         args.mode.is_search(OutputMode::FilesWithMatches) ||
+                         args.mode.is_search(OutputMode::FilesWithoutMatch);
+  const bool nul_records = args.null_data || (path_list && args.path_terminator == '\0');
+  return quenn_cli::stdout_line_buffered(choice, nul_records ? '\0' : '\n');
 }
 
 std::optional<std::string> platform_hostname() {

@@ -342,6 +342,25 @@ TEST_F(HiArgs, StdoutWriterForm) {
   EXPECT_EQ(make_stdout_writer(ok({"x"})).color_choice(), quenn_cli::ColorChoice::Never);
 }
 
+TEST_F(HiArgs, LineBufferedOutputEndsRecordsWhereTheyEnd) {
+  const std::vector<std::pair<std::vector<std::string>, char>> cases = {
+      {{"--line-buffered", "x"}, '\n'},
+      {{"--line-buffered", "--null-data", "x"}, '\0'},
+      {{"--line-buffered", "--null-data", "-c", "x"}, '\0'},
+      // --null ends paths with NUL: a record only where the output is a list of paths.
+      {{"--line-buffered", "--null", "x"}, '\n'},
+      {{"--line-buffered", "--null", "-c", "x"}, '\n'},
+      {{"--line-buffered", "--null", "-l", "x"}, '\0'},
+      {{"--line-buffered", "--null", "--files-without-match", "x"}, '\0'},
+      {{"--line-buffered", "--null", "--files"}, '\0'},
+  };
+  for (const auto& [args, end] : cases) {
+    auto w = make_stdout_writer(ok(args));
+    EXPECT_EQ(w.buffering(), quenn_cli::StdoutWriter::Buffering::Line);
+    EXPECT_EQ(w.record_end(), end) << args.size() << " " << args[1];
+  }
+}
+
 TEST(HiArgsHelpers, ComparePathsForSort) {
   EXPECT_LT(compare_paths_for_sort("B", "a"), 0);
   EXPECT_LT(compare_paths_for_sort("a", "ab"), 0);
