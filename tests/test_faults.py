@@ -431,6 +431,9 @@ class EndlessConfiguration(TreeTest):
                 self.assertEqual((r.out, r.status), ("foo lower\n", 0))
         r = self.with_config(at_limit, "lower", "a.txt")
         self.assertEqual((r.out, r.err, r.status), ("2:foo lower\n", "", 0))
+        # The null device is no endless input: it reads as an empty configuration.
+        r = self.with_config("/dev/null", "lower", "a.txt")
+        self.assertEqual((r.out, r.err, r.status), ("foo lower\n", "", 0))
 
     def feed_fifo(self, body):
         fifo = self.tree.path("fifo")

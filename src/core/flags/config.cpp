@@ -43,6 +43,12 @@ bool is_device(platform::FileType type) {
          type == platform::FileType::Socket;
 }
 
+// The null device reads as an empty file and is the usual way to name no configuration.
+bool is_null_device(const platform::FileInfo& info) {
+  auto null = platform::stat_path("/dev/null");
+  return null && null->id == info.id;
+}
+
 base::Error not_a_config_file(const std::string& path) {
   return base::Error::msg(path + ": not a regular file or a named pipe");
 }
@@ -60,7 +66,7 @@ base::Result<void> read_config_file(const std::string& path, std::vector<std::st
   // terminal, or consume what another program needs. It is refused before it is opened.
   // A named pipe is read, since VELKIN_CONFIG_PATH=<(...) is a natural use.
   if (auto info = platform::stat_path(path); info && is_device(info->type))
-    return std::unexpected(not_a_config_file(path));
+    return is_null_device(*info) ? base::Result<void>{} : std::unexpected(not_a_config_file(path));
   auto fd = platform::open_read(path);
   if (!fd) return std::unexpected(std::move(fd.error()).context(path));
   if (auto info = platform::stat_fd(fd->get()); info) {
