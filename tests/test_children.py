@@ -177,6 +177,35 @@ class KilledFromOutside(ChildTest):
                                     [p for p in must_end if not gone(p)])
 
 
+class InheritedSignalState(ChildTest):
+    """Started by a program that left SIGCHLD ignored (which makes the kernel reap children
+    unseen), vlk still waits for its children and judges their exits."""
+
+    files = {"a.txt": "hit\n", "a.gz": "hit\n"}
+
+    def test_ignored_sigchld(self):
+        self.script("upper", "#!/bin/sh\ntr a-z A-Z\n")
+        self.script("gzip", "#!/bin/sh\nfor f; do :; done\ncat \"$f\"\n")
+        self.script("fails", "#!/bin/sh\necho 'cannot read' >&2\nexit 1\n")
+        cases = [
+            # args, status, stdout, standard error holds
+            (["--pre", "upper", "HIT", "a.txt"], 0, "HIT\n", None),
+            (["-z", "hit", "a.gz"], 0, "hit\n", None),
+            (["--pre", "fails", "hit", "a.txt"], 2, "", "cannot read"),
+        ]
+
+        def ignore_sigchld():
+            signal.signal(signal.SIGCHLD, signal.SIG_IGN)
+        for args, status, out, words in cases:
+            with self.subTest(args=args):
+                r = self.vlk(*args, env=self.env, preexec_fn=ignore_sigchld)
+                self.assertEqual((r.status, r.out), (status, out), r.err)
+                if words:
+                    self.assertIn(words, r.err)
+                else:
+                    self.assertEqual(r.err, "")
+
+
 # A chatty child: it prints every line of its file, and when the reader goes away it says so
 # on stderr and exits with a failure (as many tools do when a write fails).
 CHATTY = """#!/bin/sh

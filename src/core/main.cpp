@@ -85,8 +85,9 @@ base::Result<uint8_t> run(std::vector<std::string> cli_args) {
 int main(int argc, char** argv) {
   // Broken pipes must arrive as write errors, so that they can end the work quietly.
   platform::ignore_sigpipe();
-  // Told to stop, vlk ends the children it started before it ends by the same signal.
-  platform::install_stop_handlers();
+  // Children can be waited for, and, told to stop, vlk ends them before it ends by the
+  // same signal.
+  platform::install_child_signals();
   // The last boundary for memory running out: whatever did not turn it into an error
   // value on the way up ends the run as an error, never as an abort.
   base::Result<uint8_t> status = 0;

@@ -106,9 +106,15 @@ void on_stop(int sig) {
 
 }  // namespace
 
-void install_stop_handlers() {
+void install_child_signals() {
   static std::once_flag once;
   std::call_once(once, [] {
+    struct sigaction chld = {};
+    if (::sigaction(SIGCHLD, nullptr, &chld) == 0 && !(chld.sa_flags & SA_SIGINFO) && chld.sa_handler == SIG_IGN) {
+      chld.sa_handler = SIG_DFL;
+      chld.sa_flags = 0;
+      ::sigaction(SIGCHLD, &chld, nullptr);
+    }
     sigset_t all_stops;
     sigemptyset(&all_stops);
     for (int sig : kStopSignals) sigaddset(&all_stops, sig);

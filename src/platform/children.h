@@ -9,13 +9,16 @@
 
 namespace platform {
 
-// Installs the handler of the stop signals the process was not started to ignore. It ends
-// every registered child (SIGTERM, then SIGKILL after a grace period of 2 s), reaps them,
-// and ends the process by the same signal, so that its status says which one. Children
-// share the process group, so a signal sent to the group (a terminal's Ctrl-C, a kill of
-// the group) reaches them, and whatever they started, directly. Called once, from main,
-// before any thread starts: signal dispositions belong to the whole process.
-void install_stop_handlers();
+// The signal state that running children needs, set up once, from main, before any thread
+// starts (dispositions belong to the whole process):
+// - SIGCHLD at its default: ignored (as whoever started us may have left it), the kernel
+//   would reap the children unseen, and no child could be waited for;
+// - a handler of the stop signals the process was not started to ignore. It ends every
+//   registered child (SIGTERM, then SIGKILL after a grace period of 2 s), reaps them, and
+//   ends the process by the same signal, so that its status says which one. Children
+//   share the process group, so a signal sent to the group (a terminal's Ctrl-C, a kill
+//   of the group) reaches them, and whatever they started, directly.
+void install_child_signals();
 
 // Brackets the start of one child (spawn.cpp). While it lives, every signal waits on this
 // thread (the child shares our memory until it runs its program), and a stop signal

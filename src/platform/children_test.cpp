@@ -66,7 +66,7 @@ TEST_P(StopHandlerDeathTest, EndsTheChildrenThenItself) {
   const int sig = GetParam();
   EXPECT_EXIT(
       {
-        install_stop_handlers();
+        install_child_signals();
         start_patient(note_);
         ::raise(sig);
         ::_exit(1);
@@ -79,7 +79,7 @@ TEST_P(StopHandlerDeathTest, WhileAnotherThreadWaitsForItsChild) {
   const int sig = GetParam();
   EXPECT_EXIT(
       {
-        install_stop_handlers();
+        install_child_signals();
         std::atomic<bool> waiting{false};
         std::thread waiter([&] {
           const pid_t pid = start_patient(note_);
@@ -99,7 +99,7 @@ TEST_P(StopHandlerDeathTest, WaitsForAChildBeingStarted) {
   const int sig = GetParam();
   EXPECT_EXIT(
       {
-        install_stop_handlers();
+        install_child_signals();
         std::atomic<bool> starting{false};
         std::thread starter([&] {
           ChildSpawn spawning;
@@ -139,7 +139,7 @@ TEST(StopHandlerDeathTest, AnIgnoredSignalStaysIgnored) {
   EXPECT_EXIT(
       {
         ::signal(SIGHUP, SIG_IGN);
-        install_stop_handlers();
+        install_child_signals();
         ::raise(SIGHUP);
         ::_exit(3);
       },
