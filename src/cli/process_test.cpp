@@ -2,6 +2,7 @@
 #include "cli/process.h"
 
 #include <fcntl.h>
+#include <signal.h>
 #include <unistd.h>
 
 #include <string>
@@ -94,26 +95,21 @@ TEST(ProcessReader, EarlyCloseIsNoErrorWhateverTheChildDoes) {
 }
 
 TEST(ProcessReader, StderrOfAnEndedChildIsTakenAsItStands) {
-  // The child leaves a process behind that holds its stderr until released (or 10 s), then
-  // writes more: what the child wrote is its error, and close does not wait for the rest.
-  char dir[] = "/tmp/vlk-process-XXXXXX";
-  ASSERT_NE(::mkdtemp(dir), nullptr);
-  const std::string release = std::string(dir) + "/release";
-  const std::string script =
-      "( n=0; while [ ! -e '" + release + "' ] && [ $n -lt 200 ]; do sleep 0.05; n=$((n+1)); done; "
-      "echo late >&2 ) >/dev/null & echo out; echo early >&2; exit 1";
+  // The child leaves a process behind that holds its stderr for 10 s and then writes more:
+  // what the child wrote is its error, and close does not wait for the rest.
+  const char* const script =
+      "( n=0; while [ $n -lt 200 ]; do sleep 0.05; n=$((n+1)); done; echo late >&2 ) >/dev/null & "
+      "echo $!; echo early >&2; exit 1";
   for (bool thread : {false, true}) {
-    ::unlink(release.c_str());
     auto reader = ProcessReaderBuilder().stderr_thread(thread).build(sh(script));
     ASSERT_TRUE(reader.has_value());
     ReadAll res = read_all(*reader);
-    ::close(::open(release.c_str(), O_CREAT | O_WRONLY | O_CLOEXEC, 0600));
-    EXPECT_EQ(res.out, "out\n");
+    const pid_t left_behind = static_cast<pid_t>(std::stol(res.out));
+    ASSERT_GT(left_behind, 0);
+    ::kill(left_behind, SIGKILL);
     ASSERT_FALSE(res.status.has_value());
     EXPECT_EQ(res.status.error().display(), "\n" + kDivider + "\nearly\n" + kDivider) << thread;
   }
-  ::unlink(release.c_str());
-  ::rmdir(dir);
 }
 
 TEST(ProcessReader, ChildFillingItsStderrDoesNotBlock) {
