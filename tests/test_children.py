@@ -12,8 +12,9 @@ import time
 
 from harness import VLK, TreeTest, gone, main, spawn, vlk_env
 
-# Notes its own pid in $PIDS/NAME.child (NAME: the file name of its last argument), prints a match, and
-# runs a grandchild in the foreground that notes its pid in $PIDS/NAME.grand and sleeps.
+# Notes its own pid in $PIDS/NAME.child (NAME: the file name of its last argument), prints
+# a match, and runs a grandchild in the foreground that notes its pid in $PIDS/NAME.grand
+# and sleeps.
 FAMILY = """#!/bin/sh
 for name; do :; done
 name=${name##*/}
