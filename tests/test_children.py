@@ -24,6 +24,17 @@ sh -c 'echo $$ > "$1.tmp"; mv "$1.tmp" "$1"; exec sleep 60' sh "$PIDS/$name.gran
 """
 
 
+# Prints a match, notes its pid in $PIDS/NAME.child and becomes a sleep.
+LONE = """#!/bin/sh
+for name; do :; done
+name=${name##*/}
+echo hit
+echo $$ > "$PIDS/$name.tmp"
+mv "$PIDS/$name.tmp" "$PIDS/$name.child"
+exec sleep 60
+"""
+
+
 def wait_until(predicate, timeout=30):
     deadline = time.monotonic() + timeout
     while not predicate() and time.monotonic() < deadline:
@@ -176,6 +187,47 @@ class KilledFromOutside(ChildTest):
                     must_end = everyone if ending == "all" else [child for child, _ in families]
                     self.assertTrue(wait_until(lambda: all(gone(p) for p in must_end)),
                                     [p for p in must_end if not gone(p)])
+
+    def test_child_ended_by_a_stop_signal_just_before_vlk(self):
+        # As a kill of the group may reach them: the child first, vlk a moment later. Its
+        # death is then part of vlk's own stop; alone, it is the file's failure.
+        lone = self.script("lone", LONE)
+        cases = [
+            # args, whether vlk is told to stop too
+            (["-j1", "a.txt"], True),
+            (["-j2", "a.txt", "b.txt"], True),
+            (["-j1", "a.txt"], False),
+        ]
+        for args, then_vlk in cases:
+            with self.subTest(args=args, then_vlk=then_vlk):
+                for f in os.listdir(self.pids):
+                    os.unlink(os.path.join(self.pids, f))
+                proc = spawn([args[0], "--pre", lone, "hit"] + args[1:], cwd=self.tree.root, env=self.env,
+                             stdin=subprocess.DEVNULL, stdout=subprocess.PIPE, stderr=subprocess.PIPE,
+                             start_new_session=True)
+                try:
+                    files = [os.path.join(self.pids, name + ".child") for name in args[1:]]
+                    self.assertTrue(wait_until(lambda: all(os.path.exists(f) for f in files)))
+                    children = []
+                    for f in files:
+                        with open(f) as pid_file:
+                            children.append(int(pid_file.read()))
+                    self.addCleanup(kill_if_alive, children)
+                    os.kill(children[0], signal.SIGTERM)
+                    if then_vlk:
+                        time.sleep(0.2)
+                        proc.send_signal(signal.SIGTERM)
+                    out, err = proc.communicate(timeout=30)
+                finally:
+                    if proc.poll() is None:
+                        proc.kill()
+                        proc.wait()
+                if then_vlk:
+                    self.assertEqual((proc.returncode, err), (-signal.SIGTERM, b""))
+                    self.assertEqual([p for p in children if not gone(p)], [])
+                else:
+                    self.assertEqual((proc.returncode, out), (2, b"hit\n"), err)
+                    self.assertTrue(err.startswith(b"vlk: a.txt: preprocessor command failed: "), err)
 
 
 class InheritedSignalState(ChildTest):

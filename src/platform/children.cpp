@@ -23,6 +23,7 @@ constexpr int kStopSignals[] = {SIGTERM, SIGINT, SIGHUP};
 std::atomic<pid_t> g_children[kSlots];
 std::atomic<int> g_spawning{0};
 std::atomic<int> g_stopping{0};  // the signal being handled, or 0
+std::atomic<unsigned> g_caught{0};  // bit n: the stop handler catches signal n
 
 static_assert(std::atomic<pid_t>::is_always_lock_free && std::atomic<int>::is_always_lock_free);
 
@@ -128,7 +129,7 @@ void install_child_signals() {
       sa.sa_handler = on_stop;
       sa.sa_mask = all_stops;
       sa.sa_flags = SA_RESTART;
-      ::sigaction(sig, &sa, nullptr);
+      if (::sigaction(sig, &sa, nullptr) == 0) g_caught.fetch_or(1u << sig);
     }
   });
 }
@@ -167,6 +168,16 @@ base::Result<int> wait_child(pid_t pid) {
     rc = ::waitid(P_PID, static_cast<id_t>(pid), &info, WEXITED | WNOWAIT);
   } while (rc != 0 && errno == EINTR);
   const int wait_errno = errno;
+  // A child ended by a stop signal that we catch was most likely sent it along with us (a
+  // terminal's Ctrl-C, a kill of the group): our handler is about to run, and the death
+  // is no failure to report. It is given a moment to start.
+  if (rc == 0 && (info.si_code == CLD_KILLED || info.si_code == CLD_DUMPED) && info.si_status > 0 &&
+      info.si_status < 32 && (g_caught.load() >> info.si_status & 1u) != 0) {
+    for (int i = 0; i < 100 && g_stopping.load() == 0; ++i) nap_ms(10);
+  }
+  // Stopping, the handler ends and reaps every registered child, and then the process.
+  if (g_stopping.load() != 0) wait_for_stop();
+  // Not registered any more: taken over by a handler that has just started.
   if (!forget_child(pid) && g_stopping.load() != 0) wait_for_stop();
   if (rc != 0) return std::unexpected(base::Error::io(wait_errno));
   int status = 0;

@@ -42,9 +42,11 @@ class ChildSpawn {
 
 // Waits for a registered child to end and reaps it; the result is its wait status. The
 // child leaves the registry while it is still a zombie, so that the stop handler never
-// signals a pid that has been reaped and may belong to another process by now. A child
-// that the stop handler has already taken over is the handler's to reap: the caller then
-// waits here for the process to end.
+// signals a pid that has been reaped and may belong to another process by now. While the
+// process is stopping, children are the handler's to reap: the caller then waits here for
+// the process to end. A child killed by a stop signal that the handler catches was most
+// likely sent it along with this process (a kill of the group, a terminal's Ctrl-C), so
+// the handler is given up to 1 s to start before the child's death is returned.
 base::Result<int> wait_child(pid_t pid);
 
 // Whether the pid is registered (for tests).
