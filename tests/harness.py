@@ -98,6 +98,15 @@ def vlk_env(env=None):
     return full_env
 
 
+def gone(pid):
+    """Whether the process has ended (reaped, or a zombie waiting for its reaper)."""
+    try:
+        with open("/proc/%d/stat" % pid) as f:
+            return f.read().rsplit(")", 1)[1].split()[0] in ("Z", "X")
+    except FileNotFoundError:
+        return True
+
+
 def spawn(args, cwd=None, env=None, **popen_kw):
     """Starts vlk with `args` and returns the subprocess.Popen, for tests that talk to it
     while it runs."""

@@ -9,7 +9,7 @@ import subprocess
 import threading
 import unittest
 
-from harness import TreeTest, main, sanitized, sanitizer, spawn
+from harness import TreeTest, gone, main, sanitized, sanitizer, spawn
 
 # A child that prints a matching line, then waits until the file named by $RELEASE exists
 # (at most a minute), then prints another.
@@ -478,18 +478,10 @@ wait
 """
 
 
-def gone(pid):
-    """Whether the process has ended (reaped, or a zombie waiting for its reaper)."""
-    try:
-        with open("/proc/%d/stat" % pid) as f:
-            return f.read().rsplit(")", 1)[1].split()[0] in ("Z", "X")
-    except FileNotFoundError:
-        return True
-
-
 class StopSignals(TreeTest):
-    """Told to stop while children run, vlk ends them (and what they started), reaps them
-    and ends at once by the same signal."""
+    """Told to stop while children run, vlk ends them, reaps them and ends at once by the
+    same signal. What a child started in turn is the child's: a signal to the whole group
+    reaches it (test_children.py)."""
 
     files = {"a.txt": "x\n", "b.txt": "x\n", "a.gz": b"not gzip\n", "b.gz": b"not gzip\n"}
 
@@ -526,7 +518,10 @@ class StopSignals(TreeTest):
                     while not all(os.path.exists(f) for f in files) and time.monotonic() < deadline:
                         time.sleep(0.02)
                     self.assertTrue(all(os.path.exists(f) for f in files))
-                    pids = [int(p) for f in files for p in open(f).read().split()]
+                    pids = []
+                    for f in files:
+                        with open(f) as pid_file:
+                            pids.append([int(p) for p in pid_file.read().split()])
                     started = time.monotonic()
                     proc.send_signal(sig)
                     out, err = proc.communicate(timeout=30)
@@ -538,11 +533,12 @@ class StopSignals(TreeTest):
                 self.assertEqual(proc.returncode, -sig, err)
                 self.assertLess(time.monotonic() - started, 20)
                 self.assertEqual(err, b"")
-                # The children were reaped by vlk; what they started was ended with them.
-                deadline = time.monotonic() + 30
-                while not all(gone(p) for p in pids) and time.monotonic() < deadline:
-                    time.sleep(0.05)
-                self.assertEqual([p for p in pids if not gone(p)], [])
+                # The children were reaped by vlk.
+                children = [child for child, _ in pids]
+                for _, grandchild in pids:
+                    if not gone(grandchild):
+                        os.kill(grandchild, signal.SIGKILL)
+                self.assertEqual([p for p in children if not gone(p)], [])
 
 
 if __name__ == "__main__":

@@ -1,10 +1,11 @@
-// Child processes over pipes: spawning with posix_spawn, reading stdout, draining
-// stderr, and judging the exit status.
+// Child processes over pipes: starting them, reading stdout, draining stderr, and judging
+// the exit status.
 #include "cli/process.h"
 
 #include <fcntl.h>
+#include <poll.h>
 #include <signal.h>
-#include <spawn.h>
+#include <sys/eventfd.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -21,8 +22,7 @@
 #include "cli/white_space.h"
 #include "platform/children.h"
 #include "platform/file.h"
-
-extern char** environ;
+#include "platform/spawn.h"
 
 namespace quenn_cli {
 
@@ -30,15 +30,28 @@ namespace {
 
 constexpr std::string_view kTarget = "quenn_cli::process";
 
-// Reads the descriptor to its end.
-base::Result<std::string> read_to_end(int fd) {
+// Reads the child's stderr to its end, or, once `wake` (an eventfd; -1: at once) tells
+// that the child has ended, only what is there by then: a process the child left behind
+// may hold the pipe open for long, and what it writes later is not the child's.
+base::Result<std::string> read_stderr(int fd, int wake) {
   std::string out;
   char buf[8192];
+  bool child_ended = wake < 0;
   for (;;) {
-    auto n = platform::read_some(fd, buf);
-    if (!n) return std::unexpected(n.error());
-    if (*n == 0) return out;
-    out.append(buf, *n);
+    pollfd fds[2] = {{fd, POLLIN, 0}, {wake, POLLIN, 0}};
+    if (::poll(fds, child_ended ? 1 : 2, child_ended ? 0 : -1) < 0) {
+      if (errno == EINTR) continue;
+      return std::unexpected(base::Error::io(errno));
+    }
+    if (fds[0].revents != 0) {
+      auto n = platform::read_some(fd, buf);
+      if (!n) return std::unexpected(n.error());
+      if (*n == 0) return out;
+      out.append(buf, *n);
+      continue;
+    }
+    if (child_ended) return out;
+    if (fds[1].revents != 0) child_ended = true;
   }
 }
 
@@ -96,6 +109,7 @@ base::Error CommandError::into_error() const {
 struct ProcessReader::Drain {
   CommandError result = CommandError::stderr_bytes({});
   bool out_of_memory = false;  // the thread could not hold what the child wrote
+  platform::UniqueFd wake;     // an eventfd: written once the child has been reaped
 };
 
 std::expected<ProcessReader, CommandError> ProcessReaderBuilder::build(const Command& command) const {
@@ -106,67 +120,47 @@ std::expected<ProcessReader, CommandError> ProcessReaderBuilder::build(const Com
   if (::pipe2(err_pipe, O_CLOEXEC) != 0) return std::unexpected(CommandError::io(base::Error::io(errno)));
   platform::UniqueFd err_r(err_pipe[0]), err_w(err_pipe[1]);
 
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  if (command.stdin_from == Command::Stdin::Null)
-    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-  else if (command.stdin_from == Command::Stdin::Fd)
-    posix_spawn_file_actions_adddup2(&actions, command.stdin_fd, 0);
-  // dup2 clears close-on-exec on the child's copies; every other descriptor of ours is
-  // opened close-on-exec and so never reaches the child.
-  posix_spawn_file_actions_adddup2(&actions, out_w.get(), 1);
-  posix_spawn_file_actions_adddup2(&actions, err_w.get(), 2);
-
-  posix_spawnattr_t attr;
-  posix_spawnattr_init(&attr);
-  sigset_t defaults;
-  sigemptyset(&defaults);
-  sigaddset(&defaults, SIGPIPE);  // we ignore it; the child must not inherit that
-  posix_spawnattr_setsigdefault(&attr, &defaults);
-  sigset_t empty;
-  sigemptyset(&empty);
-  posix_spawnattr_setsigmask(&attr, &empty);
-  // A process group of its own, so that a stop ends the child and whatever it started.
-  posix_spawnattr_setpgroup(&attr, 0);
-  posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETPGROUP);
-
-  std::vector<char*> argv;
-  argv.push_back(const_cast<char*>(command.program.c_str()));
-  for (const auto& a : command.args) argv.push_back(const_cast<char*>(a.c_str()));
-  argv.push_back(nullptr);
-
-  pid_t pid = -1;
-  int rc = 0;
-  {
-    platform::ChildSpawn spawning;
-    rc = ::posix_spawnp(&pid, command.program.c_str(), &actions, &attr, argv.data(), environ);
-    if (rc == 0) spawning.adopt(pid);
+  platform::ChildSetup setup{command.program, command.args};
+  platform::UniqueFd null_in;
+  if (command.stdin_from == Command::Stdin::Null) {
+    auto fd = platform::open_read("/dev/null");
+    if (!fd) return std::unexpected(CommandError::io(std::move(fd.error())));
+    null_in = std::move(*fd);
+    setup.stdin_fd = null_in.get();
+  } else if (command.stdin_from == Command::Stdin::Fd) {
+    setup.stdin_fd = command.stdin_fd;
   }
-  posix_spawn_file_actions_destroy(&actions);
-  posix_spawnattr_destroy(&attr);
-  if (rc != 0) return std::unexpected(CommandError::io(base::Error::io(rc)));
+  setup.stdout_fd = out_w.get();
+  setup.stderr_fd = err_w.get();
+  platform::UniqueFd wake;
+  if (stderr_thread_) {
+    wake.reset(::eventfd(0, EFD_CLOEXEC));
+    if (!wake) return std::unexpected(CommandError::io(base::Error::io(errno)));
+  }
+  auto pid = platform::spawn_child(setup);
+  if (!pid) return std::unexpected(CommandError::io(std::move(pid.error())));
 
   ProcessReader reader;
-  reader.pid_ = pid;
+  reader.pid_ = *pid;
   reader.stdout_ = std::move(out_r);
   out_w.reset();
   err_w.reset();
   if (stderr_thread_) {
     try {
       reader.drain_ = std::make_shared<ProcessReader::Drain>();
+      reader.drain_->wake = std::move(wake);
       auto drain = reader.drain_;
       reader.drain_thread_ = std::thread([drain, fd = std::move(err_r)]() mutable {
         // The boundary of the thread: it must not end the program.
-        base::unless_out_of_memory([&] { drain->result = collect(read_to_end(fd.get())); },
-                                   [&] { drain->out_of_memory = true; });
+        base::unless_out_of_memory(
+            [&] { drain->result = collect(read_stderr(fd.get(), drain->wake.get())); },
+            [&] { drain->out_of_memory = true; });
         fd.reset();
       });
     } catch (const std::exception& e) {
       // Without its stderr reader the child could block on a full pipe: it is ended.
-      ::kill(-pid, SIGKILL);
-      while (::waitpid(pid, nullptr, 0) < 0 && errno == EINTR) {
-      }
-      platform::forget_child(pid);
+      ::kill(*pid, SIGKILL);
+      (void)platform::wait_child(*pid);
       reader.pid_ = -1;
       reader.stdout_.reset();
       return std::unexpected(
@@ -180,6 +174,7 @@ std::expected<ProcessReader, CommandError> ProcessReaderBuilder::build(const Com
 
 ProcessReader::ProcessReader(ProcessReader&& o) noexcept
     : pid_(std::exchange(o.pid_, -1)),
+      owner_(o.owner_),
       stdout_(std::move(o.stdout_)),
       stderr_(std::move(o.stderr_)),
       drain_(std::move(o.drain_)),
@@ -191,6 +186,7 @@ ProcessReader& ProcessReader::operator=(ProcessReader&& o) noexcept {
   if (this != &o) {
     release();
     pid_ = std::exchange(o.pid_, -1);
+    owner_ = o.owner_;
     stdout_ = std::move(o.stdout_);
     stderr_ = std::move(o.stderr_);
     drain_ = std::move(o.drain_);
@@ -223,20 +219,16 @@ base::Result<std::size_t> ProcessReader::read(std::span<char> buf) {
 
 base::Result<void> ProcessReader::close() {
   if (!stdout_) return {};
+  VLK_ASSERT(::pthread_equal(owner_, ::pthread_self()), "a child process waited for off the thread that started it");
   stdout_.reset();
-  int status = 0;
-  pid_t r = -1;
-  do {
-    r = ::waitpid(pid_, &status, 0);
-  } while (r < 0 && errno == EINTR);
-  const int wait_errno = errno;
-  // The process is being stopped and its children ended: this one's end is no error to
-  // report.
-  if (platform::stopping()) platform::wait_for_stop();
-  platform::forget_child(pid_);
-  if (r != pid_) return std::unexpected(base::Error::io(wait_errno));
+  auto status = platform::wait_child(pid_);
   pid_ = -1;
-  if (WIFEXITED(status) && WEXITSTATUS(status) == 0) return {};
+  if (drain_) (void)::eventfd_write(drain_->wake.get(), 1);
+  if (!status) return std::unexpected(std::move(status.error()));
+  // We ended the read (a search that stopped early): however the child ended then, of the
+  // broken pipe or complaining about it, that is no failure of this input.
+  if (!reached_eof_) return {};
+  if (WIFEXITED(*status) && WEXITSTATUS(*status) == 0) return {};
   CommandError err = CommandError::stderr_bytes({});
   if (drain_) {
     VLK_ASSERT(drain_thread_.joinable(), "stderr drain thread joined twice");
@@ -244,10 +236,9 @@ base::Result<void> ProcessReader::close() {
     err = drain_->out_of_memory ? CommandError::io(base::out_of_memory_error())
                                 : std::move(drain_->result);
   } else if (stderr_) {
-    err = collect(read_to_end(stderr_.get()));
+    err = collect(read_stderr(stderr_.get(), -1));
     stderr_.reset();
   }
-  if (!reached_eof_ && err.is_empty()) return {};
   return std::unexpected(err.into_error());
 }
 

@@ -2,6 +2,7 @@
 // failing exit into a CommandError that carries what the command wrote to stderr.
 #pragma once
 
+#include <pthread.h>
 #include <sys/types.h>
 
 #include <cstddef>
@@ -85,8 +86,11 @@ class ProcessReader {
   base::Result<std::size_t> read(std::span<char> buf);
   // The last read took all the child had written so far.
   bool drained() const { return drained_; }
-  // Closes stdout, waits for the child and reports a failing exit (see the .cpp).
-  // Idempotent.
+  // Closes stdout, waits for the child and reports a failing exit once the whole output
+  // was read; a child cut off because the reader closed early is no error, whatever it
+  // then did. Once the child has exited, its stderr is taken as it stands: a process it
+  // left behind holding the pipe is not waited for. Idempotent. A reader is closed on the
+  // thread that built it (the child's parent-death signal follows that thread).
   base::Result<void> close();
 
  private:
@@ -96,6 +100,7 @@ class ProcessReader {
   void release();
 
   pid_t pid_ = -1;
+  pthread_t owner_ = ::pthread_self();  // the thread that started the child
   platform::UniqueFd stdout_;
   platform::UniqueFd stderr_;  // with no drain thread: read at close
   std::shared_ptr<Drain> drain_;

@@ -2,6 +2,7 @@
 #include "cli/process.h"
 
 #include <fcntl.h>
+#include <signal.h>
 #include <unistd.h>
 
 #include <string>
@@ -70,27 +71,45 @@ TEST(ProcessReader, ExitStatusAndStderr) {
   }
 }
 
-TEST(ProcessReader, EarlyCloseOfSilentChildIsNoError) {
-  // With SIGPIPE ignored here, the child must still die quietly of SIGPIPE rather than
-  // complain on stderr about a broken pipe.
+TEST(ProcessReader, EarlyCloseIsNoErrorWhateverTheChildDoes) {
+  // With SIGPIPE ignored here, a child must still get the default, and die of the pipe
+  // rather than complain about it; and if it does complain, or fails for its own reasons,
+  // the reader that stopped reading has no error to report either.
   platform::ignore_sigpipe();
-  auto reader = ProcessReaderBuilder().stderr_thread(true).build(Command{"yes", {}, Command::Stdin::Null});
-  ASSERT_TRUE(reader.has_value());
-  char buf[64];
-  ASSERT_GT(reader->read(buf).value(), 0u);
-  EXPECT_TRUE(reader->close().has_value());
-  EXPECT_TRUE(reader->close().has_value());
+  const char* const scripts[] = {
+      "exec yes",
+      "yes || { echo 'write error: broken pipe' >&2; exit 4; }",
+      "echo first; echo bad input >&2; exit 3",
+  };
+  for (const char* script : scripts) {
+    for (bool thread : {false, true}) {
+      auto reader = ProcessReaderBuilder().stderr_thread(thread).build(sh(script));
+      ASSERT_TRUE(reader.has_value());
+      char buf[2];
+      ASSERT_GT(reader->read(buf).value(), 0u);
+      auto closed = reader->close();
+      EXPECT_TRUE(closed.has_value()) << script << ": " << closed.error().display();
+      EXPECT_TRUE(reader->close().has_value());
+    }
+  }
 }
 
-TEST(ProcessReader, EarlyCloseOfChildThatComplainsIsAnError) {
-  auto reader = ProcessReaderBuilder().stderr_thread(true).build(
-      sh("echo first; echo bad input >&2; exit 3"));
-  ASSERT_TRUE(reader.has_value());
-  char buf[2];
-  ASSERT_GT(reader->read(buf).value(), 0u);
-  auto r = reader->close();
-  ASSERT_FALSE(r.has_value());
-  EXPECT_EQ(r.error().display(), "\n" + kDivider + "\nbad input\n" + kDivider);
+TEST(ProcessReader, StderrOfAnEndedChildIsTakenAsItStands) {
+  // The child leaves a process behind that holds its stderr for 10 s and then writes more:
+  // what the child wrote is its error, and close does not wait for the rest.
+  const char* const script =
+      "( n=0; while [ $n -lt 200 ]; do sleep 0.05; n=$((n+1)); done; echo late >&2 ) >/dev/null & "
+      "echo $!; echo early >&2; exit 1";
+  for (bool thread : {false, true}) {
+    auto reader = ProcessReaderBuilder().stderr_thread(thread).build(sh(script));
+    ASSERT_TRUE(reader.has_value());
+    ReadAll res = read_all(*reader);
+    const pid_t left_behind = static_cast<pid_t>(std::stol(res.out));
+    ASSERT_GT(left_behind, 0);
+    ::kill(left_behind, SIGKILL);
+    ASSERT_FALSE(res.status.has_value());
+    EXPECT_EQ(res.status.error().display(), "\n" + kDivider + "\nearly\n" + kDivider) << thread;
+  }
 }
 
 TEST(ProcessReader, ChildFillingItsStderrDoesNotBlock) {

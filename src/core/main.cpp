@@ -14,6 +14,7 @@
 #include "core/modes.h"
 #include "core/flags/doc/special_mode.h"
 #include "platform/address_space.h"
+#include "platform/children.h"
 #include "platform/system.h"
 
 namespace vlk {
@@ -87,6 +88,9 @@ int main(int argc, char** argv) {
   // Before any thread starts: under an address-space limit, threads must not reserve far
   // more than they use.
   platform::fit_reservations_to_address_space();
+  // Children can be waited for, and, told to stop, vlk ends them before it ends by the
+  // same signal.
+  platform::install_child_signals();
   // The last boundary for memory running out: whatever did not turn it into an error
   // value on the way up ends the run as an error, never as an abort.
   base::Result<uint8_t> status = base::unless_out_of_memory(
