@@ -239,12 +239,11 @@ class ContextAndLimits(Check):
         ])
 
     def test_limits(self):
-        # Past the limit, the built-in engine's after-context walk reports a line that
-        # matches as a match; PCRE2, which steps line by line, as context.
+        # Past the limit, the owed after-context is context, even a line that matches.
         self.check([
-            (["-n", "-m1", "-A2", "a", "mm.txt"], "1:a1\n2:a2\n3-b\n"),
+            (["-n", "-m1", "-A2", "a", "mm.txt"], "1:a1\n2-a2\n3-b\n"),
             (["-P", "-n", "-m1", "-A2", "a", "mm.txt"], "1:a1\n2-a2\n3-b\n"),
-            (["-n", "-v", "-m1", "-A2", "b", "mm.txt"], "1:a1\n2:a2\n3-b\n"),
+            (["-n", "-v", "-m1", "-A2", "b", "mm.txt"], "1:a1\n2-a2\n3-b\n"),
             (["-n", "-m2", "a", "mm.txt"], "1:a1\n2:a2\n"),
             (["-n", "-v", "-m2", "a", "mm.txt"], "3:b\n5:c\n"),
             (["-c", "-m2", "a", "mm.txt"], "2\n"),

@@ -41,8 +41,7 @@ struct Match {
   bool operator==(const Match&) const = default;
 };
 
-// Empty matches may fall inside a UTF-8 encoded character (the matchers want that); the
-// engine has no one-pass or fully built DFA, so it has no limits for them.
+// The engine has no one-pass or fully built DFA, so it has no limits for them.
 struct RegexConfig {
   // Bound on the compiled program's heap size.
   uint64_t size_limit = 10u << 20;
@@ -50,6 +49,10 @@ struct RegexConfig {
   uint64_t dfa_size_limit = 2u << 20;
   // The byte that line anchors of the tree stop at.
   uint8_t line_terminator = '\n';
+  // No empty match lies strictly inside a valid UTF-8 encoded character of the haystack,
+  // so that every search sees a text of characters as it is; off, empty matches may fall
+  // between any two bytes.
+  bool utf8_empty = false;
   // Debug and test aids: turn strategies off to check the rest.
   bool use_dfa = true;
   bool use_prefilter = true;

@@ -9,6 +9,7 @@
 #include <string_view>
 
 #include "base/fatal.h"
+#include "matcher/line_terminator.h"
 #include "matcher/match.h"
 
 namespace quenn_searcher {
@@ -68,12 +69,13 @@ std::size_t preceding_line_start(std::string_view bytes, uint8_t terminator, uin
 quenn_matcher::Match match_line_range(std::string_view buf, uint8_t terminator,
                                       quenn_matcher::Match m);
 
-// The line without its terminator, as the matcher sees it: `term_bytes` ("\r\n" under
-// CRLF, else the terminator byte) is cut off only when the line ends with all of it.
-inline std::string_view without_terminator(std::string_view line, std::string_view term_bytes) {
-  if (line.size() >= term_bytes.size() &&
-      line.compare(line.size() - term_bytes.size(), term_bytes.size(), term_bytes) == 0) {
-    line.remove_suffix(term_bytes.size());
+// The line without its terminator, as the matcher sees it: its final terminator byte
+// dropped, and under CRLF a carriage return before it too, so that a line ending in a
+// bare "\n" loses it as well. An unterminated last line stays whole.
+inline std::string_view without_terminator(std::string_view line, quenn_matcher::LineTerminator term) {
+  if (!line.empty() && static_cast<uint8_t>(line.back()) == term.byte()) {
+    line.remove_suffix(1);
+    if (term.is_crlf() && !line.empty() && line.back() == '\r') line.remove_suffix(1);
   }
   return line;
 }

@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "base/bytes.h"
+
 namespace quenn_searcher {
 namespace {
 
@@ -119,12 +121,25 @@ TEST(MatchLineRangeTest, WidensToWholeLines) {
   EXPECT_EQ(match_line_range(std::string_view(), '\n', Match(0, 0)), Match(0, 0));
 }
 
-TEST(WithoutTerminatorTest, CutsOnlyAWholeTerminator) {
-  EXPECT_EQ(without_terminator("ab\r\n", "\r\n"), "ab");
-  EXPECT_EQ(without_terminator("ab\n", "\r\n"), "ab\n");
-  EXPECT_EQ(without_terminator("ab\r", "\r\n"), "ab\r");
-  EXPECT_EQ(without_terminator("ab\n", "\n"), "ab");
-  EXPECT_EQ(without_terminator("", "\n"), "");
+// Under CRLF a line loses "\r\n" or a bare "\n"; a carriage return alone is no
+// terminator, and neither is a "\r" before the byte of another terminator.
+TEST(WithoutTerminatorTest, DropsTheFinalTerminator) {
+  const auto crlf = quenn_matcher::LineTerminator::crlf();
+  const auto lf = quenn_matcher::LineTerminator::of_byte('\n');
+  const auto nul = quenn_matcher::LineTerminator::of_byte(0);
+  struct Case {
+    std::string_view line;
+    quenn_matcher::LineTerminator term;
+    std::string_view want;
+  } cases[] = {
+      {"ab\r\n", crlf, "ab"},      {"ab\n", crlf, "ab"},       {"ab\r", crlf, "ab\r"},
+      {"\r\n", crlf, ""},          {"\n", crlf, ""},           {"ab\r\r\n", crlf, "ab\r"},
+      {"ab\n\n", crlf, "ab\n"},    {"ab\n", lf, "ab"},         {"ab\r\n", lf, "ab\r"},
+      {"", lf, ""},                 {"", crlf, ""},             {std::string_view("a\r\0", 3), nul, "a\r"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(without_terminator(c.line, c.term), c.want) << base::debug_bytes(c.line);
+  }
 }
 
 }  // namespace
