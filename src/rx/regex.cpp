@@ -160,7 +160,8 @@ std::expected<Regex, CompileError> Regex::compile(const Hir& tree, const RegexCo
   prog->config = config;
   prog->names = capture_names(tree);
   prog->group_count = prog->names.empty() ? 1 : prog->names.size();
-  prog->skip_split_empty = config.utf8_empty && tree.properties().min_len == 0;
+  prog->may_be_empty = tree.properties().min_len == 0;
+  prog->skip_split_empty = config.utf8_empty && prog->may_be_empty;
 
   // A set of literals needs no automaton but the searchers': its size is its literals'.
   std::optional<LiteralPlan> plan;
@@ -230,6 +231,8 @@ std::string_view Regex::group_name(size_t index) const {
   if (index < program_->names.size() && program_->names[index]) return *program_->names[index];
   return {};
 }
+
+bool Regex::can_match_empty() const { return program_->may_be_empty; }
 
 bool Regex::is_accelerated() const {
   return program_->strategy == Program::Strategy::Literals || program_->literals.has_value();

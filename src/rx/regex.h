@@ -127,6 +127,8 @@ class Regex {
   std::optional<size_t> group_index(std::string_view name) const;
   // Empty for an unnamed group or an index out of range.
   std::string_view group_name(size_t index) const;
+  // Whether some match may be empty.
+  bool can_match_empty() const;
   // Whether searches skip ahead with a prefilter of their own.
   bool is_accelerated() const;
   // The expected share of haystack positions where that prefilter stops (1 without one),

@@ -121,6 +121,27 @@ TEST(MatchLineRangeTest, WidensToWholeLines) {
   EXPECT_EQ(match_line_range(std::string_view(), '\n', Match(0, 0)), Match(0, 0));
 }
 
+// Widening matches in order, or now and then out of order, gives the lines that widening
+// each match alone gives.
+TEST(LineWidenerTest, AgreesWithWideningEachMatchAlone) {
+  std::mt19937 rng(31);
+  for (int round = 0; round < 3000; ++round) {
+    std::string buf;
+    for (std::size_t n = rng() % 40; n > 0; --n) buf += "ab\n"[rng() % 3];
+    LineWidener widener(buf, '\n');
+    std::size_t pos = 0;
+    for (int i = 0; i < 12 && pos <= buf.size(); ++i) {
+      std::size_t start = pos + rng() % (buf.size() - pos + 1);
+      if (rng() % 10 == 0) start = rng() % (buf.size() + 1);  // out of order
+      const std::size_t end = start + rng() % (std::min<std::size_t>(buf.size() - start, 6) + 1);
+      const Match m(start, end);
+      ASSERT_EQ(widener.widen(m), match_line_range(buf, '\n', m))
+          << base::debug_bytes(buf) << " " << start << ".." << end;
+      pos = end == start ? end + 1 : end;
+    }
+  }
+}
+
 // Under CRLF a line loses "\r\n" or a bare "\n"; a carriage return alone is no
 // terminator, and neither is a "\r" before the byte of another terminator.
 TEST(WithoutTerminatorTest, DropsTheFinalTerminator) {
