@@ -429,6 +429,22 @@ std::optional<size_t> Regex::find_end(const Input& input) const {
   return m->end;
 }
 
+size_t Regex::start_of(const Input& input, size_t end) const {
+  const Program& p = *program_;
+  if (p.strategy == Program::Strategy::Core && p.dfa_reverse && !input.anchored && valid(input) &&
+      input.start <= end && end <= input.end) {
+    // As the full search finds it: the leftmost start of a match that ends there.
+    auto cache = pool_->get();
+    Input rin(input.haystack, input.start, end);
+    rin.anchored = true;
+    auto rev = p.dfa_reverse->search_reverse(cache->reverse, rin);
+    if (rev.outcome == LazyDfa::Outcome::Match) return rev.pos;
+  }
+  // The match that ends there exists, so the full search finds it.
+  std::optional<Match> m = find(input);
+  return m ? m->start : end;
+}
+
 bool Regex::is_match(const Input& input) const {
   Input in = input;
   in.earliest = true;

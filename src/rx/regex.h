@@ -118,6 +118,8 @@ class Regex {
   // Only the end of the leftmost-first match (or, with `earliest`, of some match).
   std::optional<size_t> find_end(const Input& input) const;
   bool is_match(const Input& input) const;
+  // The start of the match that find would give, given its end as find_end gave it.
+  size_t start_of(const Input& input, size_t end) const;
   // The leftmost-first match with every group's span; false when nothing matched.
   bool captures(const Input& input, Captures& caps) const;
   Captures new_captures() const { return Captures(group_count()); }

@@ -349,6 +349,9 @@ TEST(RegexStrategies, AgreeOnEveryHaystackIncludingInvalidUtf8) {
           ASSERT_EQ(middle->find(in), want) << pattern;
           ASSERT_EQ(fast->find_end(in), want ? std::optional<size_t>(want->end) : std::nullopt) << pattern;
           ASSERT_EQ(fast->is_match(in), want.has_value()) << pattern;
+          if (want) {
+            ASSERT_EQ(fast->start_of(in, want->end), want->start) << pattern << " start of";
+          }
           in.anchored = true;
           ASSERT_EQ(fast->find(in), reference->find(in)) << pattern << " anchored";
         }
@@ -389,6 +392,7 @@ TEST(RegexStrategies, EveryMatchAgreesOnRandomHaystacks) {
         auto want = reference->find(in);
         ASSERT_EQ(fast->find(in), want) << pattern << " on " << ::testing::PrintToString(hay) << " from " << pos;
         if (!want) break;
+        ASSERT_EQ(fast->start_of(in, want->end), want->start) << pattern << " on " << ::testing::PrintToString(hay);
         pos = want->end > want->start ? want->end : want->end + 1;
       }
     }

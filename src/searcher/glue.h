@@ -255,28 +255,26 @@ class MultiLineStrategy {
 
   // While pos lies inside the pending range, a match that ends inside it too adds no
   // line: its end is all that is needed, which spares the search for its start wherever
-  // matches crowd on one line. A match whose end alone does not settle it is searched for
-  // again in full, unless the matcher gave its start anyway.
+  // matches crowd on one line. The matcher gives the start of any other match.
   SinkResult step() {
     std::optional<Match> m;
     const uint64_t pos = core_.pos();
     if (pending_ && pos < pending_->end() && !limit_hit()) {
-      auto found = matcher_.find_end_from(slice_.substr(pos), 0);
+      auto found = matcher_.find_end_from(slice_.substr(pos), 0, pending_->end() - pos);
       if (!found) return quenn_matcher::to_io_error(found.error());
       if (!*found) {
         core_.set_pos(slice_.size());
         return SinkResult::go_on();
       }
       const uint64_t end = pos + (*found)->end;
-      if ((*found)->start) {
-        core_.count_match();
-        m = Match(pos + *(*found)->start, end);
-      } else if (end <= pending_->end()) {
-        // Found without its start, so not empty: the next search starts at its end.
-        core_.count_match();
+      core_.count_match();
+      if (!(*found)->start) {
+        // Not empty, and inside the pending lines: the next search starts at its end.
+        VLK_ASSERT(end <= pending_->end(), "multi-line search: a match without its start past the bound");
         core_.set_pos(end);
         return SinkResult::go_on();
       }
+      m = Match(pos + *(*found)->start, end);
     }
     if (!m) {
       auto found = find();
