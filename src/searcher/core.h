@@ -132,7 +132,7 @@ class SearchCore {
       if (limit && !searcher_.passthru && after_context_left_ == 0) return SinkResult::stop();
       bool is_match = false;
       if (!limit) {
-        auto found = matcher_->has_match(without_terminator(buf.substr(s, e - s), searcher_.line_terminator));
+        auto found = matcher_->has_match(tested_text(buf, s, e));
         if (!found) return quenn_matcher::to_io_error(found.error());
         is_match = *found != searcher_.invert_match;
       }
@@ -283,6 +283,11 @@ class SearchCore {
     return never && never->contains(term_);
   }
 
+  // The line [s, e) as the line test sees it.
+  std::string_view tested_text(std::string_view buf, std::size_t s, std::size_t e) const {
+    return without_terminator(buf.substr(s, e - s), searcher_.line_terminator);
+  }
+
   // Whether p lies between the "\r" and the "\n" of the CRLF terminator of the line
   // that ends at e.
   bool inside_crlf(std::string_view buf, std::size_t p, std::size_t e) const {
@@ -364,7 +369,7 @@ class SearchCore {
       // between its two bytes) lies outside the line the line test sees: only that test
       // can tell whether the line matches.
       if (hit->is_certain() && !inside_crlf(buf, p, e)) return LineRange{s, e};
-      auto confirmed = matcher_->has_match(without_terminator(buf.substr(s, e - s), searcher_.line_terminator));
+      auto confirmed = matcher_->has_match(tested_text(buf, s, e));
       if (!confirmed) return std::unexpected(quenn_matcher::to_io_error(confirmed.error()));
       if (*confirmed) return LineRange{s, e};
       // The candidate line does not match; probing resumes after it. e > q always, since
