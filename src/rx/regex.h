@@ -41,7 +41,8 @@ struct Match {
   bool operator==(const Match&) const = default;
 };
 
-// The engine has no one-pass or fully built DFA, so it has no limits for them.
+// The settings of one compile. The engine has no one-pass or fully built DFA, so there
+// are no limits for those.
 struct RegexConfig {
   // Bound on the compiled program's heap size.
   uint64_t size_limit = 10u << 20;
