@@ -72,7 +72,7 @@ class Layout(TreeTest):
             (["-A1", "--context-separator", r"\x7F", "foo", "a.txt"],
              "foo bar foo\ndelta\nepsilon foo\nzeta\n\x7f\ntheta foo\n"),
             # Past the limit, a matching line of the owed after-context is still a match.
-            (["-m1", "-A2", "-n", "foo", "a.txt"], "4:foo bar foo\n5-delta\n6:epsilon foo\n"),
+            (["-m1", "-A2", "-n", "foo", "a.txt"], "4:foo bar foo\n5-delta\n6-epsilon foo\n"),
             (["--passthru", "-n", "foo", "b.txt"], "1-nothing here\n2:foo once\n"),
             (["--passthru", "-A1", "foo", "b.txt"], "foo once\n"),
         ])

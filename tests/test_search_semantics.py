@@ -243,12 +243,11 @@ class ContextAndLimits(Check):
         ])
 
     def test_limits(self):
-        # Past the limit, the built-in engine's after-context walk reports a line that
-        # matches as a match; PCRE2, which steps line by line, as context.
+        # Past the limit, the owed after-context is context, even a line that matches.
         self.check([
-            (["-n", "-m1", "-A2", "a", "mm.txt"], "1:a1\n2:a2\n3-b\n"),
+            (["-n", "-m1", "-A2", "a", "mm.txt"], "1:a1\n2-a2\n3-b\n"),
             (["-P", "-n", "-m1", "-A2", "a", "mm.txt"], "1:a1\n2-a2\n3-b\n"),
-            (["-n", "-v", "-m1", "-A2", "b", "mm.txt"], "1:a1\n2:a2\n3-b\n"),
+            (["-n", "-v", "-m1", "-A2", "b", "mm.txt"], "1:a1\n2-a2\n3-b\n"),
             (["-n", "-m2", "a", "mm.txt"], "1:a1\n2:a2\n"),
             (["-n", "-v", "-m2", "a", "mm.txt"], "3:b\n5:c\n"),
             (["-c", "-m2", "a", "mm.txt"], "2\n"),
@@ -283,6 +282,10 @@ class ReadingPaths(TreeTest):
         self.data = "\n".join(lines).encode()  # no final terminator
         self.tree.write("big.txt", self.data)
         self.tree.write("big_crlf.txt", self.data.replace(b"\n", b"\r\n"))
+        # Every third line ends in a bare "\n", the others in "\r\n".
+        mixed = self.data.split(b"\n")
+        self.mixed = b"".join(l + (b"\n" if i % 3 == 0 else b"\r\n") for i, l in enumerate(mixed[:-1])) + mixed[-1]
+        self.tree.write("big_mixed.txt", self.mixed)
 
     def test_mmap_read_and_stdin_agree(self):
         cases = [
@@ -292,11 +295,21 @@ class ReadingPaths(TreeTest):
             ["-n", "-U", "-v", "needle\n"], ["-c", "--count-matches", "a"], ["-n", "--column", "x x x"],
             ["-n", "-P", "-B1", "(?<=alpha )beta"], ["-n", "-P", "-v", "-m4", "e"], ["-n", "-U", "-P", "x\nx"],
             ["-n", "--crlf", "-A1", "needle$"], ["--stop-on-nonmatch", "-n", "alpha"],
+            ["--crlf", "-n", "-m3", "-A5", "^$"], ["-n", "-v", "-m4", "-A3", "--stop-on-nonmatch", "a"],
+            ["--crlf", "-c", "-v", "\\B"], ["--crlf", "-n", "-w", "x$"], ["-c", "-w", ""],
+            ["--crlf", "--count-matches", "\\b"], ["-n", "-m2", "-A4", "alpha"],
         ]
-        for args in cases:
-            for name in ("big.txt", "big_crlf.txt"):
+        # Where the two engines read the pattern alike, PCRE2 gives the same output too.
+        both_engines = [
+            ["--crlf", "-n", "-m3", "-A5", "^$"], ["-n", "-v", "-m4", "-A3", "--stop-on-nonmatch", "a"],
+            ["--crlf", "-c", "-v", "\\B"], ["-c", "-w", ""], ["-n", "-m2", "-A4", "alpha"],
+            ["--crlf", "-c", "-v", "^$"],
+        ]
+        files = {"big.txt": self.data, "big_crlf.txt": self.data.replace(b"\n", b"\r\n"),
+                 "big_mixed.txt": self.mixed}
+        for args in cases + [["-P"] + a for a in both_engines]:
+            for name, data in files.items():
                 with self.subTest(args=args, file=name):
-                    data = self.data if name == "big.txt" else self.data.replace(b"\n", b"\r\n")
                     mapped = self.vlk("--mmap", *args, name)
                     read = self.vlk("--no-mmap", *args, name)
                     piped = self.vlk(*args, "-", stdin=data)
@@ -304,6 +317,9 @@ class ReadingPaths(TreeTest):
                     self.assertIn(mapped.status, (0, 1))
                     self.assertEqual((read.status, read.stdout), (mapped.status, mapped.stdout))
                     self.assertEqual((piped.status, piped.stdout), (mapped.status, mapped.stdout))
+                    if args[0] == "-P":
+                        builtin = self.vlk("--mmap", *args[1:], name)
+                        self.assertEqual((builtin.status, builtin.stdout), (mapped.status, mapped.stdout))
 
 
 class BinaryData(Check):

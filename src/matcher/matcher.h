@@ -42,6 +42,12 @@ base::Error to_io_error(const E& e) {
   return base::Error::msg(std::string(e.display()));
 }
 
+// The end of a match, and its start when the search knew it.
+struct MatchEnd {
+  std::uint64_t end = 0;
+  std::optional<std::uint64_t> start;
+};
+
 namespace detail {
 struct MatchVisitorArchetype {
   bool operator()(const Match&) const { return true; }
@@ -66,6 +72,10 @@ struct CaptureVisitorArchetype {
 //     word boundary, ^ after a newline). start == haystack.size() searches the empty
 //     remainder (it may still give an empty match there); start > haystack.size() is
 //     outside the contract and fatal.
+// find_end_from(haystack, start, bound) -> MatchResult<std::optional<MatchEnd>, E>  [default]
+//     The end of the match find_from would give, with its start unless the matcher can
+//     tell the end alone more cheaply; it leaves the start out only for a match that is
+//     not empty and ends at or before `bound`. Default: find_from.
 // has_match(line) -> MatchResult<bool, E>                          [default]
 //     Whether the line (its terminator cut off) holds a match anywhere. Default:
 //     find_from(line, 0) found one; an adapter may answer without computing the start.
@@ -102,6 +112,8 @@ concept Matcher =
              typename M::Captures& groups, std::string_view name) {
       { m.find_from(haystack, start) }
           -> std::same_as<MatchResult<std::optional<Match>, typename M::Error>>;
+      { m.find_end_from(haystack, start, start) }
+          -> std::same_as<MatchResult<std::optional<MatchEnd>, typename M::Error>>;
       { m.has_match(haystack) } -> std::same_as<MatchResult<bool, typename M::Error>>;
       { m.each_match_in(haystack, start, detail::MatchVisitorArchetype{}) }
           -> std::same_as<MatchResult<void, typename M::Error>>;
@@ -156,6 +168,14 @@ template <class Derived, class E>
 class MatcherBase {
  public:
   using Error = E;
+
+  MatchResult<std::optional<MatchEnd>, E> find_end_from(std::string_view haystack, std::uint64_t start,
+                                                       std::uint64_t) const {
+    auto found = self().find_from(haystack, start);
+    if (!found) return std::unexpected(found.error());
+    if (!*found) return std::optional<MatchEnd>();
+    return std::optional<MatchEnd>(MatchEnd{(*found)->end(), (*found)->start()});
+  }
 
   MatchResult<bool, E> has_match(std::string_view line) const {
     auto found = self().find_from(line, 0);

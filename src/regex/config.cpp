@@ -184,6 +184,8 @@ rx::RegexConfig BuiltinRegexConfig::regex_config() const {
   rx::RegexConfig rc;
   rc.size_limit = size_limit;
   rc.dfa_size_limit = dfa_size_limit;
+  // Unicode text is searched as characters: no empty match splits one.
+  rc.utf8_empty = unicode;
   return rc;
 }
 

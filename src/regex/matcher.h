@@ -53,6 +53,26 @@ class BuiltinRegexMatcher : public quenn_matcher::MatcherBase<BuiltinRegexMatche
     return std::optional<Match>(Match(m->start, m->end));
   }
 
+  // A match that cannot be empty is found by its end alone, without the search for its
+  // start, when it ends by `bound`; past it the start is searched for backwards from the
+  // end.
+  MatchResult<std::optional<quenn_matcher::MatchEnd>, NoError> find_end_from(std::string_view haystack,
+                                                                            std::uint64_t start,
+                                                                            std::uint64_t bound) const {
+    using quenn_matcher::MatchEnd;
+    check_start(haystack, start);
+    const rx::Input in(haystack, start, haystack.size());
+    if (regex_.can_match_empty()) {
+      std::optional<rx::Match> m = regex_.find(in);
+      if (!m) return std::optional<MatchEnd>();
+      return std::optional<MatchEnd>(MatchEnd{m->end, m->start});
+    }
+    std::optional<std::size_t> end = regex_.find_end(in);
+    if (!end) return std::optional<MatchEnd>();
+    if (*end <= bound) return std::optional<MatchEnd>(MatchEnd{*end, std::nullopt});
+    return std::optional<MatchEnd>(MatchEnd{*end, regex_.start_of(in, *end)});
+  }
+
   // Only the end of a match is needed to know the line matches.
   MatchResult<bool, NoError> has_match(std::string_view line) const {
     return regex_.find_end(rx::Input(line)).has_value();

@@ -48,8 +48,12 @@ TEST(BuiltinRegexMatcherTest, FindAndIterate) {
       {"\\bo\\w*", "foo oo", 1, {{4, 6}}},
       {"^b", "ab\nb", 1, {{3, 4}}},
       {"foo", "foo\nfoo", 0, {{0, 3}, {4, 7}}},
-      // Empty matches may fall inside a multi-byte character.
-      {"", "\xC3\xA9", 0, {{0, 0}, {1, 1}, {2, 2}}},
+      // No empty match falls inside a multi-byte character; invalid bytes are characters
+      // of their own.
+      {"", "\xC3\xA9", 0, {{0, 0}, {2, 2}}},
+      {"", "\xC3\xA9", 1, {{2, 2}}},
+      {"", "a\xE2\x82", 0, {{0, 0}, {1, 1}, {2, 2}, {3, 3}}},
+      {"\\B", "\xC3\xA9 ", 0, {{3, 3}}},
       {"\\w+", "ab\xFF" "cd", 0, {{0, 2}, {3, 5}}},
   };
   for (const Case& c : cases) {

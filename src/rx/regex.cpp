@@ -9,6 +9,7 @@
 #include "rx/nfa_compiler.h"
 #include "rx/regex_prefix.h"
 #include "rx/regex_program.h"
+#include "rx/utf8.h"
 
 namespace rx {
 
@@ -103,6 +104,8 @@ std::expected<Regex, CompileError> Regex::compile(const Hir& tree, const RegexCo
   prog->config = config;
   prog->names = capture_names(tree);
   prog->group_count = prog->names.empty() ? 1 : prog->names.size();
+  prog->may_be_empty = tree.properties().min_len == 0;
+  prog->skip_split_empty = config.utf8_empty && prog->may_be_empty;
 
   // A set of literals needs no automaton but the searchers': its size is its literals'.
   std::optional<LiteralPlan> plan;
@@ -166,6 +169,7 @@ std::expected<Regex, CompileError> Regex::compile_literals(const LiteralPlan& pl
   prog->config = config;
   prog->names.resize(1);
   prog->group_count = 1;
+  prog->skip_split_empty = config.utf8_empty;
   if (auto ok = use_literals(*prog, plan, config); !ok) return std::unexpected(ok.error());
   return Regex(std::shared_ptr<const Program>(std::move(prog)));
 }
@@ -182,6 +186,8 @@ std::string_view Regex::group_name(size_t index) const {
   if (index < program_->names.size() && program_->names[index]) return *program_->names[index];
   return {};
 }
+
+bool Regex::can_match_empty() const { return program_->may_be_empty; }
 
 bool Regex::is_accelerated() const {
   return program_->strategy == Program::Strategy::Literals || program_->literals.has_value();
@@ -264,27 +270,23 @@ std::optional<Match> pike_find(const Program& p, RegexCache& c, const Input& in)
   return Match{slots[0], slots[1], hm->pattern};
 }
 
-}  // namespace
-
-std::optional<Match> Regex::find(const Input& input) const {
+std::optional<Match> find_once(const Program& p, CachePool& pool, const Input& input) {
   if (!valid(input)) return std::nullopt;
-  const Program& p = *program_;
   if (p.strategy == Program::Strategy::Literals) {
     auto m = literal_search(p, input);
     if (!m) return std::nullopt;
     return Match{m->start, m->end, 0};
   }
   if (lacks_required(p, input)) return std::nullopt;
-  auto cache = pool_->get();
+  auto cache = pool.get();
   if (p.dfa_forward) {
     if (auto m = dfa_find(p, *cache, input)) return *m;
   }
   return pike_find(p, *cache, input);
 }
 
-std::optional<size_t> Regex::find_end(const Input& input) const {
+std::optional<size_t> find_end_once(const Program& p, CachePool& pool, const Input& input) {
   if (!valid(input)) return std::nullopt;
-  const Program& p = *program_;
   if (p.strategy == Program::Strategy::Literals) {
     auto m = literal_search(p, input);
     if (!m) return std::nullopt;
@@ -295,7 +297,7 @@ std::optional<size_t> Regex::find_end(const Input& input) const {
   if (p.run_class && p.dfa_forward && !in.anchored) {
     if (auto m = run_find(p, input, in.start)) return *m ? std::optional<size_t>((*m)->end) : std::nullopt;
   }
-  auto cache = pool_->get();
+  auto cache = pool.get();
   if (p.dfa_forward) {
     auto fwd = p.dfa_forward->search_forward(cache->forward, in, prefilter_of(p));
     if (fwd.outcome == LazyDfa::Outcome::Match) return fwd.pos;
@@ -306,17 +308,9 @@ std::optional<size_t> Regex::find_end(const Input& input) const {
   return hm->end;
 }
 
-bool Regex::is_match(const Input& input) const {
-  Input in = input;
-  in.earliest = true;
-  return find_end(in).has_value();
-}
-
-bool Regex::captures(const Input& input, Captures& caps) const {
-  if (caps.group_count() != group_count()) caps = new_captures();
+bool captures_once(const Program& p, CachePool& pool, const Input& input, Captures& caps) {
   caps.clear();
   if (!valid(input)) return false;
-  const Program& p = *program_;
   if (p.strategy == Program::Strategy::Literals) {
     auto m = literal_search(p, input);
     if (!m) return false;
@@ -326,7 +320,7 @@ bool Regex::captures(const Input& input, Captures& caps) const {
     return true;
   }
   if (lacks_required(p, input)) return false;
-  auto cache = pool_->get();
+  auto cache = pool.get();
   auto& slots = caps.slots();
   std::optional<HalfMatch> hm;
   std::optional<std::optional<Match>> located;
@@ -352,6 +346,76 @@ bool Regex::captures(const Input& input, Captures& caps) const {
   }
   caps.set_pattern(hm->pattern);
   return true;
+}
+
+
+// Passes over empty matches that split a character: the search resumes one byte past
+// each, which stays linear since every retry starts further on.
+template <class Find>
+std::optional<Match> past_splits(const Input& input, std::optional<Match> m, Find&& find) {
+  Input in = input;
+  while (m && m->start == m->end && splits_utf8(in.haystack, m->start)) {
+    if (in.anchored || m->start >= in.end) return std::nullopt;
+    in.start = m->start + 1;
+    m = find(in);
+  }
+  return m;
+}
+
+}  // namespace
+
+std::optional<Match> Regex::find(const Input& input) const {
+  const Program& p = *program_;
+  std::optional<Match> m = find_once(p, *pool_, input);
+  if (!p.skip_split_empty) return m;
+  return past_splits(input, m, [&](const Input& in) { return find_once(p, *pool_, in); });
+}
+
+std::optional<size_t> Regex::find_end(const Input& input) const {
+  const Program& p = *program_;
+  std::optional<size_t> end = find_end_once(p, *pool_, input);
+  // A match end inside a character can only be an empty match's: the whole match says
+  // where the next one that counts ends.
+  if (!end || !p.skip_split_empty || !splits_utf8(input.haystack, *end)) return end;
+  Input in = input;
+  in.earliest = false;
+  std::optional<Match> m = find(in);
+  if (!m) return std::nullopt;
+  return m->end;
+}
+
+size_t Regex::start_of(const Input& input, size_t end) const {
+  const Program& p = *program_;
+  if (p.strategy == Program::Strategy::Core && p.dfa_reverse && !input.anchored && valid(input) &&
+      input.start <= end && end <= input.end) {
+    // As the full search finds it: the leftmost start of a match that ends there.
+    auto cache = pool_->get();
+    Input rin(input.haystack, input.start, end);
+    rin.anchored = true;
+    auto rev = p.dfa_reverse->search_reverse(cache->reverse, rin);
+    if (rev.outcome == LazyDfa::Outcome::Match) return rev.pos;
+  }
+  // The match that ends there exists, so the full search finds it.
+  std::optional<Match> m = find(input);
+  return m ? m->start : end;
+}
+
+bool Regex::is_match(const Input& input) const {
+  Input in = input;
+  in.earliest = true;
+  return find_end(in).has_value();
+}
+
+bool Regex::captures(const Input& input, Captures& caps) const {
+  if (caps.group_count() != group_count()) caps = new_captures();
+  const Program& p = *program_;
+  if (!captures_once(p, *pool_, input, caps)) return false;
+  if (!p.skip_split_empty) return true;
+  std::optional<Match> m = past_splits(input, caps.get(0), [&](const Input& in) {
+    return captures_once(p, *pool_, in, caps) ? caps.get(0) : std::nullopt;
+  });
+  if (!m) caps.clear();
+  return m.has_value();
 }
 
 }  // namespace rx

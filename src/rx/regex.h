@@ -41,8 +41,8 @@ struct Match {
   bool operator==(const Match&) const = default;
 };
 
-// Empty matches may fall inside a UTF-8 encoded character (the matchers want that); the
-// engine has no one-pass or fully built DFA, so it has no limits for them.
+// The settings of one compile. The engine has no one-pass or fully built DFA, so there
+// are no limits for those.
 struct RegexConfig {
   // Bound on the compiled program's heap size.
   uint64_t size_limit = 10u << 20;
@@ -50,6 +50,10 @@ struct RegexConfig {
   uint64_t dfa_size_limit = 2u << 20;
   // The byte that line anchors of the tree stop at.
   uint8_t line_terminator = '\n';
+  // No empty match lies strictly inside a valid UTF-8 encoded character of the haystack,
+  // so that every search sees a text of characters as it is; off, empty matches may fall
+  // between any two bytes.
+  bool utf8_empty = false;
   // Debug and test aids: turn strategies off to check the rest.
   bool use_dfa = true;
   bool use_prefilter = true;
@@ -115,6 +119,8 @@ class Regex {
   // Only the end of the leftmost-first match (or, with `earliest`, of some match).
   std::optional<size_t> find_end(const Input& input) const;
   bool is_match(const Input& input) const;
+  // The start of the match that find would give, given its end as find_end gave it.
+  size_t start_of(const Input& input, size_t end) const;
   // The leftmost-first match with every group's span; false when nothing matched.
   bool captures(const Input& input, Captures& caps) const;
   Captures new_captures() const { return Captures(group_count()); }
@@ -124,6 +130,8 @@ class Regex {
   std::optional<size_t> group_index(std::string_view name) const;
   // Empty for an unnamed group or an index out of range.
   std::string_view group_name(size_t index) const;
+  // Whether some match may be empty.
+  bool can_match_empty() const;
   // Whether searches skip ahead with a prefilter of their own.
   bool is_accelerated() const;
   // The expected share of haystack positions where that prefilter stops (1 without one),

@@ -44,6 +44,11 @@ struct Program {
   uint32_t run_min = 0;
   // A rare byte every match contains: a span without it cannot match.
   std::optional<uint8_t> required;
+  // Some match may be empty.
+  bool may_be_empty = true;
+  // The regex can match the empty string and no empty match may split a UTF-8 character:
+  // such a match is passed over and the search resumes one byte further.
+  bool skip_split_empty = false;
   std::vector<std::optional<std::string>> names;  // by group index
   size_t group_count = 1;
 

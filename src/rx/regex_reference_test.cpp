@@ -52,6 +52,15 @@ const std::vector<std::string> kHaystacks = {
     "\xc3", "a\xc3\xa9\xff", "\x00a", "x y z", "xyz", "zzz", "a1b22c333", "(a)", "foo\nbar\n", "  ",
 };
 
+std::vector<RegexConfig> all_regex_configs() {
+  RegexConfig full, no_dfa, pike_only;
+  no_dfa.use_dfa = false;
+  pike_only.use_dfa = false;
+  pike_only.use_backtrack = false;
+  pike_only.use_prefilter = false;
+  return {full, no_dfa, pike_only};
+}
+
 struct Outcome {
   bool matched = false;
   std::vector<std::pair<long, long>> groups;
@@ -213,6 +222,110 @@ TEST(RegexAgainstPcre2, WholeMatchesOnValidText) {
   EXPECT_GT(compared, 10000);
 }
 
+// With utf8_empty, no empty match splits a character, as in PCRE2's UTF mode. From a
+// start inside a character rx finds what it finds from that character's end (PCRE2 reads
+// the rest of the character as invalid there, so it is no reference). Under UCP the word
+// classes of both are Unicode, and agree on the letters of these haystacks.
+TEST(RegexAgainstPcre2, NoEmptyMatchSplitsACharacter) {
+  const std::vector<std::string> extra = {"\\b", "\\B", "\\B\\w*", "(?:\\W|^)", "\\W*", "(?:\\b|é)", ""};
+  std::vector<std::string> patterns = kPatterns;
+  patterns.insert(patterns.end(), extra.begin(), extra.end());
+  std::vector<RegexConfig> configs = all_regex_configs();
+  for (auto& c : configs) c.utf8_empty = true;
+  int compared = 0;
+  for (const auto& pattern : patterns) {
+    if (pattern.find('$') != std::string::npos || pattern.find("(?m)") != std::string::npos) continue;
+    int err;
+    PCRE2_SIZE off;
+    pcre2_code* code = pcre2_compile(reinterpret_cast<PCRE2_SPTR>(pattern.data()), pattern.size(),
+                                     PCRE2_UTF | PCRE2_UCP | PCRE2_MATCH_INVALID_UTF, &err, &off, nullptr);
+    ASSERT_NE(code, nullptr) << pattern;
+    pcre2_match_data* md = pcre2_match_data_create_from_pattern(code, nullptr);
+    for (const auto& config : configs) {
+      PatternOptions options;
+      options.regex = config;
+      auto re = compile_pattern(pattern, options);
+      ASSERT_TRUE(re) << pattern;
+      for (const auto& hay : kHaystacks) {
+        if (!is_valid_utf8(hay)) continue;
+        // Under UCP PCRE2's POSIX classes are Unicode too; rx's stay ASCII.
+        if (pattern.find("[[:") != std::string::npos && !ascii_only(hay)) continue;
+        for (size_t start = 0; start <= hay.size(); ++start) {
+          size_t from = start;
+          while (splits_utf8(hay, from)) ++from;
+          int rc = pcre2_match(code, reinterpret_cast<PCRE2_SPTR>(hay.data()), hay.size(), from, 0, md, nullptr);
+          std::optional<Match> want;
+          if (rc >= 0) {
+            PCRE2_SIZE* ov = pcre2_get_ovector_pointer(md);
+            want = Match{ov[0], ov[1], 0};
+          }
+          ++compared;
+          const Input in(hay, start, hay.size());
+          const std::string where =
+              "pattern " + pattern + " haystack " + ::testing::PrintToString(hay) + " from " + std::to_string(start);
+          ASSERT_EQ(re->find(in), want) << where;
+          ASSERT_EQ(re->find_end(in), want ? std::optional<size_t>(want->end) : std::nullopt) << where;
+          ASSERT_EQ(re->is_match(in), want.has_value()) << where;
+          Captures caps = re->new_captures();
+          ASSERT_EQ(re->captures(in, caps), want.has_value()) << where;
+          if (want) {
+            ASSERT_EQ(caps.get(0), want) << where;
+          }
+        }
+      }
+    }
+    pcre2_match_data_free(md);
+    pcre2_code_free(code);
+  }
+  EXPECT_GT(compared, 10000);
+}
+
+// Invalid bytes are characters of their own: empty matches fall around each of them, and
+// an anchored search that would start inside a character finds nothing there.
+TEST(RegexStrategies, EmptyMatchesBetweenCharacters) {
+  struct Case {
+    const char* pattern;
+    std::string hay;
+    std::vector<size_t> empties;  // positions of every empty match, iterated
+  } cases[] = {
+      {"", "a\xc3\xa9" "b", {0, 1, 3, 4}},
+      {"", "\xe2\x98\x83", {0, 3}},
+      {"", "\xe2\x98", {0, 1, 2}},           // cut off: two invalid bytes
+      {"", "\xa9\xc3", {0, 1, 2}},           // a stray continuation byte, a lone lead
+      {"", "\xf4\x90\x80\x80", {0, 1, 2, 3, 4}},  // beyond U+10FFFF: invalid
+      {"", "\xed\xa0\x80", {0, 1, 2, 3}},    // a surrogate: invalid
+      {"\\B", "\xc3\xa9\xc3\xa9 ", {2, 5}},
+      {"x*", "\xc3\xa9x", {0, 3}},
+  };
+  for (RegexConfig config : all_regex_configs()) {
+    config.utf8_empty = true;
+    PatternOptions options;
+    options.regex = config;
+    for (const auto& c : cases) {
+      auto re = compile_pattern(c.pattern, options);
+      ASSERT_TRUE(re) << c.pattern;
+      std::vector<size_t> got;
+      for (size_t pos = 0; pos <= c.hay.size();) {
+        auto m = re->find(Input(c.hay, pos, c.hay.size()));
+        if (!m) break;
+        if (m->start == m->end) got.push_back(m->start);
+        pos = m->end > m->start ? m->end : m->end + 1;
+      }
+      EXPECT_EQ(got, c.empties) << c.pattern << " on " << ::testing::PrintToString(c.hay);
+    }
+    auto re = compile_pattern("", options);
+    ASSERT_TRUE(re);
+    EXPECT_EQ(re->find(Input("\xc3\xa9", 1, 2).set_anchored(true)), std::nullopt);
+    EXPECT_EQ(re->find(Input("\xc3\xa9", 2, 2).set_anchored(true)), (Match{2, 2, 0}));
+    // Off, empty matches fall between any two bytes.
+    config.utf8_empty = false;
+    options.regex = config;
+    auto bytes = compile_pattern("", options);
+    ASSERT_TRUE(bytes);
+    EXPECT_EQ(bytes->find(Input("\xc3\xa9", 1, 2)), (Match{1, 1, 0}));
+  }
+}
+
 TEST(RegexStrategies, AgreeOnEveryHaystackIncludingInvalidUtf8) {
   PatternOptions slow;
   slow.regex.use_dfa = false;
@@ -236,6 +349,9 @@ TEST(RegexStrategies, AgreeOnEveryHaystackIncludingInvalidUtf8) {
           ASSERT_EQ(middle->find(in), want) << pattern;
           ASSERT_EQ(fast->find_end(in), want ? std::optional<size_t>(want->end) : std::nullopt) << pattern;
           ASSERT_EQ(fast->is_match(in), want.has_value()) << pattern;
+          if (want) {
+            ASSERT_EQ(fast->start_of(in, want->end), want->start) << pattern << " start of";
+          }
           in.anchored = true;
           ASSERT_EQ(fast->find(in), reference->find(in)) << pattern << " anchored";
         }
@@ -276,6 +392,7 @@ TEST(RegexStrategies, EveryMatchAgreesOnRandomHaystacks) {
         auto want = reference->find(in);
         ASSERT_EQ(fast->find(in), want) << pattern << " on " << ::testing::PrintToString(hay) << " from " << pos;
         if (!want) break;
+        ASSERT_EQ(fast->start_of(in, want->end), want->start) << pattern << " on " << ::testing::PrintToString(hay);
         pos = want->end > want->start ? want->end : want->end + 1;
       }
     }

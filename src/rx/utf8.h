@@ -31,4 +31,17 @@ std::optional<Decoded> decode_utf8(std::string_view s);
 
 bool is_valid_utf8(std::string_view s);
 
+// Whether position `i` of `s` lies strictly inside a valid encoded character: after its
+// first byte and before its end. Bytes of an invalid sequence are characters of their own.
+inline bool splits_utf8(std::string_view s, size_t i) {
+  if (i == 0 || i >= s.size() || (uint8_t(s[i]) & 0xC0) != 0x80) return false;
+  for (size_t back = 1; back <= 3 && back <= i; ++back) {
+    const auto b = uint8_t(s[i - back]);
+    if ((b & 0xC0) == 0x80) continue;
+    auto d = decode_utf8(s.substr(i - back, 4));
+    return d && d->len > back;
+  }
+  return false;
+}
+
 }  // namespace rx

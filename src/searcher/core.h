@@ -40,9 +40,6 @@ class SearchCore {
         matcher_(&matcher),
         sink_(&sink),
         term_(searcher_.line_terminator.byte()),
-        // A view of the copy's terminator, which lives as long as the core (which
-        // therefore neither copies nor moves).
-        term_bytes_(searcher_.line_terminator.bytes()),
         check_binary_(check_binary) {
     if (searcher_.line_number) line_number_ = 1;
     terminator_ok_ = terminator_condition();
@@ -135,7 +132,7 @@ class SearchCore {
       if (limit && !searcher_.passthru && after_context_left_ == 0) return SinkResult::stop();
       bool is_match = false;
       if (!limit) {
-        auto found = matcher_->has_match(without_terminator(buf.substr(s, e - s), term_bytes_));
+        auto found = matcher_->has_match(tested_text(buf, s, e));
         if (!found) return quenn_matcher::to_io_error(found.error());
         is_match = *found != searcher_.invert_match;
       }
@@ -232,36 +229,14 @@ class SearchCore {
   }
 
   // Reports the after-context still owed out of the lines from reported_end up to
-  // `upto`. Once the match limit is reached, a line among them that counts as a match
-  // is reported through on_match (without counting against the limit).
+  // `upto`. Once the match limit is reached these lines are context whatever they hold,
+  // as on the line-by-line path.
   SinkResult walk_after_context(std::string_view buf, std::size_t upto) {
     if (after_context_left_ == 0) return SinkResult::go_on();
-    const bool limit = limit_reached();
     check_walk_bounds(buf, upto);
     LineStepper stepper(term_, reported_end_, upto);
     while (auto line = stepper.next_in(buf)) {
-      const auto s = static_cast<std::size_t>(line->start());
-      const auto e = static_cast<std::size_t>(line->end());
-      if (limit) {
-        auto found = matcher_->has_match(without_terminator(buf.substr(s, e - s), term_bytes_));
-        if (!found) return quenn_matcher::to_io_error(found.error());
-        if (*found != searcher_.invert_match) {
-          const uint64_t owed = after_context_left_;
-          pos_ = e;
-          if (check_binary_) {
-            if (auto r = detect_binary(buf, s, e); !r.is_go_on()) return r;
-          }
-          if (auto r = report_context_break(s); !r.is_go_on()) return r;
-          count_lines(buf, s);
-          if (auto r = sink_->on_match(searcher_, make_match(buf, s, e)); !r.is_go_on()) return r;
-          reported_end_ = e;
-          after_context_left_ = owed - 1;
-          has_reported_ = true;
-          if (after_context_left_ == 0) return SinkResult::go_on();
-          continue;
-        }
-      }
-      if (auto r = report_after_context(buf, s, e); !r.is_go_on()) return r;
+      if (auto r = report_after_context(buf, line->start(), line->end()); !r.is_go_on()) return r;
       if (after_context_left_ == 0) return SinkResult::go_on();
     }
     return SinkResult::go_on();
@@ -306,6 +281,18 @@ class SearchCore {
     if (declared && *declared == searcher_.line_terminator) return true;
     const std::optional<quenn_matcher::ByteMask> never = matcher_->never_matching_bytes();
     return never && never->contains(term_);
+  }
+
+  // The line [s, e) as the line test sees it.
+  std::string_view tested_text(std::string_view buf, std::size_t s, std::size_t e) const {
+    return without_terminator(buf.substr(s, e - s), searcher_.line_terminator);
+  }
+
+  // Whether p lies between the "\r" and the "\n" of the CRLF terminator of the line
+  // that ends at e.
+  bool inside_crlf(std::string_view buf, std::size_t p, std::size_t e) const {
+    return searcher_.line_terminator.is_crlf() && p + 1 == e && p > 0 &&
+           static_cast<uint8_t>(buf[p]) == term_ && buf[p - 1] == '\r';
   }
 
   std::size_t line_end_from(std::string_view buf, std::size_t s) const {
@@ -378,8 +365,11 @@ class SearchCore {
       // A position after the last terminator starts no line: the line-by-line path would
       // never look at that empty remainder either.
       if (s == buf.size()) return std::nullopt;
-      if (hit->is_certain()) return LineRange{s, e};
-      auto confirmed = matcher_->has_match(without_terminator(buf.substr(s, e - s), term_bytes_));
+      // A match position inside a "\r\n" terminator (an empty match or a look-around
+      // between its two bytes) lies outside the line the line test sees: only that test
+      // can tell whether the line matches.
+      if (hit->is_certain() && !inside_crlf(buf, p, e)) return LineRange{s, e};
+      auto confirmed = matcher_->has_match(tested_text(buf, s, e));
       if (!confirmed) return std::unexpected(quenn_matcher::to_io_error(confirmed.error()));
       if (*confirmed) return LineRange{s, e};
       // The candidate line does not match; probing resumes after it. e > q always, since
@@ -463,7 +453,13 @@ class SearchCore {
       ++matches_seen_;
       if (auto r = report_line(buf, line->start(), line->end()); !r.is_go_on()) return r;
       if (limit_reached()) {
-        at_end = true;
+        // Under stop_on_nonmatch the line-by-line path decides how the owed context ends:
+        // the first line past the limit counts as no match, so it is the last one reported.
+        if (searcher_.stop_on_nonmatch) {
+          pos_ = line->end();
+        } else {
+          at_end = true;
+        }
         return SinkResult::go_on();
       }
     }
@@ -478,7 +474,6 @@ class SearchCore {
   const M* matcher_;
   S* sink_;
   uint8_t term_;
-  std::string_view term_bytes_;
   bool check_binary_;
   bool terminator_ok_ = false;
 

@@ -15,6 +15,7 @@
 #include "base/str_cat.h"
 #include "matcher/testing/substring_matcher.h"
 #include "pcre2/pcre2_matcher_builder.h"
+#include "regex/matcher_builder.h"
 #include "searcher/line_buffer.h"
 #include "searcher/testing/recording_sink.h"
 
@@ -222,11 +223,11 @@ struct EventCase {
   std::string input;
   Opts opts;
   const char* want;
-  // Where the fast path reports differently (owed after-context once the limit is
-  // reached); nullptr: as `want`.
+  // Where the fast path reports differently; nullptr: as `want`.
   const char* want_fast = nullptr;
   int end_line = 0;
-  // The fast path's byte count where it differs (-1: as end_line).
+  // The fast path's byte count where it differs (-1: as end_line): once the limit is
+  // reached it stops where its last step left off, not after the last reported line.
   int fast_end_line = -1;
 };
 
@@ -260,15 +261,23 @@ const std::vector<EventCase>& event_cases() {
        "p1 m2 a3 p4"},
       {"max count, no context", numbered(3, {1, 3}), O().max_count(1), "m1", nullptr, 2},
       {"max count two of three", numbered(3, {1, 2, 3}), O().max_count(2), "m1 m2", nullptr, 3},
-      {"max count with after", numbered(3, {1, 3}), O().max_count(1).after(2), "m1 a2 a3",
-       "m1 a2 m3"},
+      // Past the limit owed context is context, on every path, even a line that matches.
+      {"max count with after", numbered(3, {1, 3}), O().max_count(1).after(2), "m1 a2 a3", nullptr,
+       0, 2},
       {"max count, after ends the search", numbered(5, {1, 4}), O().max_count(1).after(1), "m1 a2",
        nullptr, 3, 2},
       {"max count with passthru", numbered(3, {1, 3}), O().passthru(true).max_count(1),
        "m1 p2 p3"},
       {"max count zero", numbered(3, {1}), O().max_count(0), "", nullptr, 1},
       {"inverted, max count and after", numbered(3, {}), O().invert(true).max_count(1).after(1),
-       "m1 a2", "m1 m2", 3},
+       "m1 a2", nullptr, 3, 0},
+      // Under stop_on_nonmatch the first line past the limit is the last one reported.
+      {"max count, after and stop on nonmatch", numbered(5, {1, 2, 3, 4}),
+       O().max_count(2).after(2).stop_on_nonmatch(true), "m1 m2 a3", nullptr, 4},
+      {"inverted, max count, after and stop on nonmatch", numbered(6, {}),
+       O().invert(true).max_count(2).after(3).stop_on_nonmatch(true), "m1 m2 a3", nullptr, 4},
+      {"inverted, max count and stop on nonmatch", numbered(6, {}),
+       O().invert(true).max_count(2).stop_on_nonmatch(true), "m1 m2", nullptr, 3},
       {"inverted, max count", numbered(4, {}), O().invert(true).max_count(1), "m1", nullptr, 2, 0},
       {"stop on nonmatch", numbered(4, {1, 2, 4}), O().stop_on_nonmatch(true), "m1 m2", nullptr, 4},
       {"stop on nonmatch with after", numbered(4, {1, 2, 4}), O().stop_on_nonmatch(true).after(1),
@@ -358,8 +367,8 @@ TEST(SearchCoreTest, LineNumbersOff) {
   }
 }
 
-// Lines are tested without their terminator: under CRLF without "\r\n" when the line ends
-// in both, with a bare "\n" kept, and an unterminated last line whole.
+// Lines are tested without their terminator: under CRLF without "\r\n" or a bare "\n",
+// and an unterminated last line whole.
 TEST(SearchCoreTest, CrlfLinesAreTestedWithoutTheirTerminator) {
   Opts o;
   o.terminator(LineTerminator::crlf());
@@ -369,7 +378,8 @@ TEST(SearchCoreTest, CrlfLinesAreTestedWithoutTheirTerminator) {
     const char* want;
   } cases[] = {
       {"\r", "a\r\nb\r\nc\r", "m3"},
-      {"\n", "a\r\nb\nc\r\n", "m2"},
+      {"\n", "a\r\nb\nc\r\n", ""},
+      {"b", "a\r\nb\nc\r\n", "m2"},
       {"b", "a\r\nb\r\n", "m2"},
   };
   for (const auto& c : cases) {
@@ -799,53 +809,141 @@ TEST(SearchCoreTest, RollingBinaryDetection) {
   }
 }
 
+// Random settings for the comparisons of the paths: context, the limit with owed
+// after-context, inversion and stop_on_nonmatch in every combination.
+Opts random_opts(std::mt19937& rng) {
+  Opts o;
+  o.invert(rng() % 3 == 0);
+  o.stop_on_nonmatch(rng() % 4 == 0);
+  o.before(rng() % 3);
+  o.after(rng() % 4);
+  if (rng() % 2 == 0) o.max_count(rng() % 4);
+  if (rng() % 2 == 0) o.terminator(LineTerminator::crlf());
+  return o;
+}
+
+// Lines of random pieces ending in "\r\n" or a bare "\n", and sometimes an unterminated
+// last line (which may end in "\r").
+std::string random_input(std::mt19937& rng, const std::vector<std::string>& pieces) {
+  std::string input;
+  const int lines = static_cast<int>(rng() % 12);
+  for (int i = 0; i < lines; ++i) {
+    for (int n = static_cast<int>(rng() % 3); n > 0; --n) input += pieces[rng() % pieces.size()];
+    input += rng() % 2 == 0 ? "\r\n" : "\n";
+  }
+  if (rng() % 3 == 0) input += pieces[rng() % pieces.size()];
+  return input;
+}
+
+// After a stop the count of bytes searched depends on how far each path looked ahead,
+// and at the limit one path may answer stop where another ran out of lines; so the
+// events are compared, and the count only when neither stopped.
+void expect_same_events(const RecordingSink& ref, const std::string& ref_answer, const RecordingSink& got,
+                        const std::string& got_answer, const std::string& what) {
+  std::string a = join(ref.events), b = join(got.events);
+  if (ref_answer == "stop" || got_answer == "stop") {
+    a.erase(a.rfind(' '));
+    b.erase(b.rfind(' '));
+  }
+  EXPECT_EQ(b, a) << what;
+}
+
 // Random inputs and settings: the fast path, the candidate probe and the line-by-line
-// path report the same events, whole or rolled, except where the limit and owed
-// after-context meet (there the fast path reports matching context lines as matches).
+// path report the same events, whole or rolled.
 TEST(SearchCoreTest, PathsAgreeOnRandomInputs) {
   std::mt19937 rng(12345);
-  const char* pieces[] = {"X", "Xb", "a", "b", "", "XbX", "ab"};
-  for (int round = 0; round < 400; ++round) {
-    std::string input;
-    const int lines = static_cast<int>(rng() % 12);
-    for (int i = 0; i < lines; ++i) {
-      input += pieces[rng() % 7];
-      input += pieces[rng() % 7];
-      input += '\n';
-    }
-    if (rng() % 3 == 0) input += pieces[rng() % 7];
-    Opts o;
-    o.invert(rng() % 3 == 0);
-    o.stop_on_nonmatch(rng() % 6 == 0);
-    o.before(rng() % 3);
-    // The limit with owed after-context is where the paths differ by design.
-    if (rng() % 3 == 0) {
-      o.max_count(rng() % 4);
-    } else {
-      o.after(rng() % 3);
-    }
+  const std::vector<std::string> pieces = {"X", "Xb", "a", "b", "", "XbX", "ab", "\r", "b\r"};
+  for (int round = 0; round < 2000; ++round) {
+    const std::string input = random_input(rng, pieces);
+    const Opts o = random_opts(rng);
     const SearcherView view = view_of(o);
-    // At the limit one path may answer stop where another ran out of lines, and after a
-    // stop the count of bytes searched depends on how far each looked ahead; so the
-    // events are compared, and the count only when neither stopped.
-    auto compare = [&](const RecordingSink& ref, const std::string& ref_answer,
-                       const RecordingSink& got, const std::string& got_answer,
-                       const char* what) {
-      std::string a = join(ref.events), b = join(got.events);
-      if (ref_answer == "stop" || got_answer == "stop") {
-        a.erase(a.rfind(' '));
-        b.erase(b.rfind(' '));
-      }
-      EXPECT_EQ(b, a) << what << " " << base::debug_bytes(input);
-    };
+    const LineTerminator t = o.v.line_terminator;
+    const std::string what = base::debug_bytes(input) + (t.is_crlf() ? " crlf" : "");
     RecordingSink reference;
     const std::string ref_answer = search_slice(view, slow_matcher("Xb"), input, reference);
-    for (auto matcher : {fast_matcher("Xb"), candidate_matcher("Xb"), slow_matcher("Xb")}) {
+    for (auto matcher : {fast_matcher("Xb", t), candidate_matcher("Xb", t), slow_matcher("Xb")}) {
       RecordingSink whole;
-      compare(reference, ref_answer, whole, search_slice(view, matcher, input, whole), "whole");
+      expect_same_events(reference, ref_answer, whole, search_slice(view, matcher, input, whole), what + " whole");
       RecordingSink rolled;
-      compare(reference, ref_answer, rolled, search_rolling(view, matcher, input, rolled, 4, 3),
-              "rolled");
+      expect_same_events(reference, ref_answer, rolled, search_rolling(view, matcher, input, rolled, 4, 3),
+                         what + " rolled");
+    }
+  }
+}
+
+// The built-in matcher with its declarations hidden: the core must test it line by line.
+class LineByLine : public quenn_matcher::MatcherBase<LineByLine, quenn_matcher::NoError> {
+ public:
+  using Captures = quenn_regex::BuiltinRegexMatcher::Captures;
+  using Error = quenn_matcher::NoError;
+  explicit LineByLine(quenn_regex::BuiltinRegexMatcher m) : m_(std::move(m)) {}
+  auto find_from(std::string_view h, std::uint64_t start) const { return m_.find_from(h, start); }
+  auto has_match(std::string_view line) const { return m_.has_match(line); }
+  auto new_capture_groups() const { return m_.new_capture_groups(); }
+  auto captures_from(std::string_view h, std::uint64_t start, Captures& g) const {
+    return m_.captures_from(h, start, g);
+  }
+  std::optional<std::size_t> group_index(std::string_view name) const { return m_.group_index(name); }
+
+ private:
+  quenn_regex::BuiltinRegexMatcher m_;
+};
+
+// Real patterns whose matches may be empty or hang on look-around, over inputs that mix
+// "\r\n", bare "\n", stray "\r" and non-ASCII letters: the built-in matcher on its fast
+// path and line by line, and PCRE2 (line by line), report the same lines, whole or
+// rolled. A look-around between "\r" and "\n", or an empty match inside a character, is
+// no match of the line on any path. (Under CRLF the built-in engine takes "\r" out of
+// every class, so no pattern here can match a stray "\r".)
+TEST(SearchCoreTest, EnginesAndPathsAgreeOnRandomCrlfInputs) {
+  struct Pattern {
+    std::vector<std::string> patterns;
+    bool word = false;
+  };
+  const std::vector<Pattern> patterns = {
+      {{"\\B"}},       {{"\\b"}},          {{"^$"}},         {{"^"}},       {{"$"}},
+      {{"b$"}},        {{"^a"}},           {{"\\s*$"}},      {{"b\\B"}},    {{""}},
+      {{"X"}},         {{"a\\b"}},         {{"a|^$"}},       {{"(?:X|)\\B"}},
+      {{"foo", ""}, true}, {{""}, true},   {{"b"}, true},    {{"\\B"}, true},
+  };
+  const std::vector<std::string> pieces = {"a", "b", " ", "X", "\xC3\xA9", "\r", "ab", "", "b a", "\xEF\xBD\x88"};
+  std::mt19937 rng(2718);
+  for (const Pattern& pattern : patterns) {
+    for (bool crlf : {false, true}) {
+      quenn_regex::BuiltinRegexConfig bc;
+      bc.line_terminator = crlf ? LineTerminator::crlf() : LineTerminator::of_byte('\n');
+      bc.crlf = crlf;
+      bc.forbidden_byte = 0;
+      bc.word_regexp = pattern.word;
+      auto builtin = quenn_regex::BuiltinRegexMatcherBuilder(bc).build(pattern.patterns);
+      ASSERT_TRUE(builtin.has_value()) << builtin.error().display();
+      quenn_pcre2::Pcre2Config pc;
+      pc.crlf = crlf;
+      pc.word_regexp = pattern.word;
+      auto pcre2 = quenn_pcre2::Pcre2MatcherBuilder(pc).build(pattern.patterns);
+      ASSERT_TRUE(pcre2.has_value()) << pcre2.error().display();
+      const LineByLine slow(*builtin);
+      for (int round = 0; round < 150; ++round) {
+        const std::string input = random_input(rng, pieces);
+        Opts o = random_opts(rng);
+        o.terminator(crlf ? LineTerminator::crlf() : LineTerminator());
+        const SearcherView view = view_of(o);
+        const std::string what = pattern.patterns[0] + (pattern.word ? " -w" : "") + (crlf ? " crlf " : " ") +
+                                 base::debug_bytes(input);
+        RecordingSink reference;
+        const std::string ref_answer = search_slice(view, *pcre2, input, reference);
+        RecordingSink fast;
+        expect_same_events(reference, ref_answer, fast, search_slice(view, *builtin, input, fast), what + " fast");
+        RecordingSink line_by_line;
+        expect_same_events(reference, ref_answer, line_by_line, search_slice(view, slow, input, line_by_line),
+                           what + " slow");
+        RecordingSink rolled;
+        expect_same_events(reference, ref_answer, rolled, search_rolling(view, *builtin, input, rolled, 8, 5),
+                           what + " fast rolled");
+        RecordingSink pcre2_rolled;
+        expect_same_events(reference, ref_answer, pcre2_rolled,
+                           search_rolling(view, *pcre2, input, pcre2_rolled, 8, 5), what + " pcre2 rolled");
+      }
     }
   }
 }

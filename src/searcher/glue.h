@@ -198,7 +198,7 @@ class MultiLineStrategy {
  public:
   MultiLineStrategy(const SearcherView& view, const M& matcher, std::string_view slice, S& sink)
       : core_(view, matcher, sink, true), matcher_(matcher), slice_(slice), view_(view),
-        term_(view.line_terminator.byte()) {}
+        term_(view.line_terminator.byte()), widener_(slice, term_) {}
 
   base::Result<void> run() {
     SinkResult started = core_.sink().on_search_start(core_.searcher());
@@ -245,8 +245,7 @@ class MultiLineStrategy {
   base::Result<std::optional<Match>> find() {
     const uint64_t pos = core_.pos();
     VLK_ASSERT(pos <= slice_.size(), "multi-line search: position beyond the slice");
-    if (!view_.invert_match && view_.max_count && core_.matches_seen() >= *view_.max_count)
-      return std::optional<Match>();
+    if (limit_hit()) return std::optional<Match>();
     auto found = matcher_.find_from(slice_.substr(pos), 0);
     if (!found) return std::unexpected(quenn_matcher::to_io_error(found.error()));
     if (!*found) return std::optional<Match>();
@@ -254,16 +253,40 @@ class MultiLineStrategy {
     return std::optional<Match>((*found)->shifted(pos));
   }
 
+  // While pos lies inside the pending range, a match that ends inside it too adds no
+  // line: its end is all that is needed, which spares the search for its start wherever
+  // matches crowd on one line. The matcher gives the start of any other match.
   SinkResult step() {
-    auto found = find();
-    if (!found) return std::move(found.error());
-    if (!*found) {
-      core_.set_pos(slice_.size());
-      return SinkResult::go_on();
+    std::optional<Match> m;
+    const uint64_t pos = core_.pos();
+    if (pending_ && pos < pending_->end() && !limit_hit()) {
+      auto found = matcher_.find_end_from(slice_.substr(pos), 0, pending_->end() - pos);
+      if (!found) return quenn_matcher::to_io_error(found.error());
+      if (!*found) {
+        core_.set_pos(slice_.size());
+        return SinkResult::go_on();
+      }
+      const uint64_t end = pos + (*found)->end;
+      core_.count_match();
+      if (!(*found)->start) {
+        // Not empty, and inside the pending lines: the next search starts at its end.
+        VLK_ASSERT(end <= pending_->end(), "multi-line search: a match without its start past the bound");
+        core_.set_pos(end);
+        return SinkResult::go_on();
+      }
+      m = Match(pos + *(*found)->start, end);
     }
-    const Match m = **found;
-    core_.set_pos(m.is_empty() && m.end() < slice_.size() ? m.end() + 1 : m.end());
-    const Match range = match_line_range(slice_, term_, m);
+    if (!m) {
+      auto found = find();
+      if (!found) return std::move(found.error());
+      if (!*found) {
+        core_.set_pos(slice_.size());
+        return SinkResult::go_on();
+      }
+      m = **found;
+    }
+    core_.set_pos(m->is_empty() && m->end() < slice_.size() ? m->end() + 1 : m->end());
+    const Match range = widener_.widen(*m);
     if (!pending_) {
       pending_ = range;
       return SinkResult::go_on();
@@ -276,6 +299,10 @@ class MultiLineStrategy {
     }
     pending_ = range;
     return report_range(old);
+  }
+
+  bool limit_hit() const {
+    return !view_.invert_match && view_.max_count && core_.matches_seen() >= *view_.max_count;
   }
 
   SinkResult report_context(uint64_t upto) {
@@ -299,7 +326,7 @@ class MultiLineStrategy {
     const uint64_t gap_start = core_.pos();
     uint64_t gap_end;
     if (*found) {
-      const Match range = match_line_range(slice_, term_, **found);
+      const Match range = widener_.widen(**found);
       VLK_ASSERT(range.start() >= gap_start, "assertion failed: start <= end");
       gap_end = range.start();
       core_.set_pos(range.end());
@@ -328,6 +355,8 @@ class MultiLineStrategy {
   std::string_view slice_;
   SearcherView view_;
   uint8_t term_;
+  // Matches come in order, so widening them to lines reuses what the last one found.
+  LineWidener widener_;
   std::optional<Match> pending_;
 };
 

@@ -46,4 +46,28 @@ quenn_matcher::Match match_line_range(std::string_view buf, uint8_t terminator,
   return quenn_matcher::Match(line_start, line_end);
 }
 
+quenn_matcher::Match LineWidener::widen(quenn_matcher::Match m) {
+  VLK_ASSERT(m.end() <= buf_.size(), "LineWidener: match beyond the buffer");
+  const auto s = static_cast<std::size_t>(m.start());
+  const auto e = static_cast<std::size_t>(m.end());
+  const char* base = buf_.data();
+  std::size_t line_start;
+  if (s >= back_at_) {
+    const void* hit = s == back_at_ ? nullptr : ::memrchr(base + back_at_, term_, s - back_at_);
+    line_start = hit ? static_cast<std::size_t>(static_cast<const char*>(hit) - base) + 1 : back_start_;
+  } else {
+    const void* hit = s == 0 ? nullptr : ::memrchr(base, term_, s);
+    line_start = hit ? static_cast<std::size_t>(static_cast<const char*>(hit) - base) + 1 : 0;
+  }
+  back_at_ = s;
+  back_start_ = line_start;
+  if (e > line_start && static_cast<uint8_t>(buf_[e - 1]) == term_) return quenn_matcher::Match(line_start, e);
+  if (!(fwd_from_ <= e && e <= fwd_term_)) {
+    const void* hit = e == buf_.size() ? nullptr : std::memchr(base + e, term_, buf_.size() - e);
+    fwd_from_ = e;
+    fwd_term_ = hit ? static_cast<std::size_t>(static_cast<const char*>(hit) - base) : buf_.size();
+  }
+  return quenn_matcher::Match(line_start, fwd_term_ == buf_.size() ? fwd_term_ : fwd_term_ + 1);
+}
+
 }  // namespace quenn_searcher

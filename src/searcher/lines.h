@@ -9,6 +9,7 @@
 #include <string_view>
 
 #include "base/fatal.h"
+#include "matcher/line_terminator.h"
 #include "matcher/match.h"
 
 namespace quenn_searcher {
@@ -68,12 +69,35 @@ std::size_t preceding_line_start(std::string_view bytes, uint8_t terminator, uin
 quenn_matcher::Match match_line_range(std::string_view buf, uint8_t terminator,
                                       quenn_matcher::Match m);
 
-// The line without its terminator, as the matcher sees it: `term_bytes` ("\r\n" under
-// CRLF, else the terminator byte) is cut off only when the line ends with all of it.
-inline std::string_view without_terminator(std::string_view line, std::string_view term_bytes) {
-  if (line.size() >= term_bytes.size() &&
-      line.compare(line.size() - term_bytes.size(), term_bytes.size(), term_bytes) == 0) {
-    line.remove_suffix(term_bytes.size());
+// match_line_range for matches that come in order, as a search finds them: each scan
+// for a terminator starts where the previous one of its direction stopped, so widening
+// every match of one long line costs one pass over the line, not one per match. A match
+// out of order is widened from scratch.
+class LineWidener {
+ public:
+  LineWidener(std::string_view buf, uint8_t terminator) : buf_(buf), term_(terminator) {}
+
+  quenn_matcher::Match widen(quenn_matcher::Match m);
+
+ private:
+  std::string_view buf_;
+  uint8_t term_;
+  // The line that holds position back_at_ starts at back_start_.
+  std::size_t back_at_ = 0;
+  std::size_t back_start_ = 0;
+  // The first terminator at or after fwd_from_ is at fwd_term_ (the buffer's length when
+  // there is none); nothing is known while fwd_from_ is past the buffer.
+  std::size_t fwd_from_ = static_cast<std::size_t>(-1);
+  std::size_t fwd_term_ = 0;
+};
+
+// The line without its terminator, as the matcher sees it: its final terminator byte
+// dropped, and under CRLF a carriage return before it too, so that a line ending in a
+// bare "\n" loses it as well. An unterminated last line stays whole.
+inline std::string_view without_terminator(std::string_view line, quenn_matcher::LineTerminator term) {
+  if (!line.empty() && static_cast<uint8_t>(line.back()) == term.byte()) {
+    line.remove_suffix(1);
+    if (term.is_crlf() && !line.empty() && line.back() == '\r') line.remove_suffix(1);
   }
   return line;
 }

@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "base/bytes.h"
+
 namespace quenn_searcher {
 namespace {
 
@@ -119,12 +121,46 @@ TEST(MatchLineRangeTest, WidensToWholeLines) {
   EXPECT_EQ(match_line_range(std::string_view(), '\n', Match(0, 0)), Match(0, 0));
 }
 
-TEST(WithoutTerminatorTest, CutsOnlyAWholeTerminator) {
-  EXPECT_EQ(without_terminator("ab\r\n", "\r\n"), "ab");
-  EXPECT_EQ(without_terminator("ab\n", "\r\n"), "ab\n");
-  EXPECT_EQ(without_terminator("ab\r", "\r\n"), "ab\r");
-  EXPECT_EQ(without_terminator("ab\n", "\n"), "ab");
-  EXPECT_EQ(without_terminator("", "\n"), "");
+// Widening matches in order, or now and then out of order, gives the lines that widening
+// each match alone gives.
+TEST(LineWidenerTest, AgreesWithWideningEachMatchAlone) {
+  std::mt19937 rng(31);
+  for (int round = 0; round < 3000; ++round) {
+    std::string buf;
+    for (std::size_t n = rng() % 40; n > 0; --n) buf += "ab\n"[rng() % 3];
+    LineWidener widener(buf, '\n');
+    std::size_t pos = 0;
+    for (int i = 0; i < 12 && pos <= buf.size(); ++i) {
+      std::size_t start = pos + rng() % (buf.size() - pos + 1);
+      if (rng() % 10 == 0) start = rng() % (buf.size() + 1);  // out of order
+      const std::size_t end = start + rng() % (std::min<std::size_t>(buf.size() - start, 6) + 1);
+      const Match m(start, end);
+      ASSERT_EQ(widener.widen(m), match_line_range(buf, '\n', m))
+          << base::debug_bytes(buf) << " " << start << ".." << end;
+      pos = end == start ? end + 1 : end;
+    }
+  }
+}
+
+// Under CRLF a line loses "\r\n" or a bare "\n"; a carriage return alone is no
+// terminator, and neither is a "\r" before the byte of another terminator.
+TEST(WithoutTerminatorTest, DropsTheFinalTerminator) {
+  const auto crlf = quenn_matcher::LineTerminator::crlf();
+  const auto lf = quenn_matcher::LineTerminator::of_byte('\n');
+  const auto nul = quenn_matcher::LineTerminator::of_byte(0);
+  struct Case {
+    std::string_view line;
+    quenn_matcher::LineTerminator term;
+    std::string_view want;
+  } cases[] = {
+      {"ab\r\n", crlf, "ab"},      {"ab\n", crlf, "ab"},       {"ab\r", crlf, "ab\r"},
+      {"\r\n", crlf, ""},          {"\n", crlf, ""},           {"ab\r\r\n", crlf, "ab\r"},
+      {"ab\n\n", crlf, "ab\n"},    {"ab\n", lf, "ab"},         {"ab\r\n", lf, "ab\r"},
+      {"", lf, ""},                 {"", crlf, ""},             {std::string_view("a\r\0", 3), nul, "a\r"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(without_terminator(c.line, c.term), c.want) << base::debug_bytes(c.line);
+  }
 }
 
 }  // namespace

@@ -2,11 +2,13 @@
 // holds the whole input in memory (slice, mapped file) or reads it whole (reader, file).
 #include <gtest/gtest.h>
 
+#include <random>
 #include <string>
 #include <vector>
 
 #include "matcher/testing/substring_matcher.h"
 #include "pcre2/pcre2_matcher_builder.h"
+#include "regex/matcher_builder.h"
 #include "searcher/searcher.h"
 #include "searcher/testing/recording_sink.h"
 #include "searcher/testing/run_search.h"
@@ -201,6 +203,52 @@ TEST(MultiLine, StopsAndErrors) {
                             "a\nboom\n", Form::Slice);
       EXPECT_EQ(run.error, "substring matcher failed on boom");
       EXPECT_EQ(run.events, (std::vector<std::string>{"start"}));
+    }
+  }
+}
+
+// The built-in matcher with find_end_from left to its default, which always gives the
+// start: the multi-line strategy then takes the full step for every match.
+class WithStarts : public quenn_matcher::MatcherBase<WithStarts, quenn_matcher::NoError> {
+ public:
+  using Captures = quenn_regex::BuiltinRegexMatcher::Captures;
+  explicit WithStarts(quenn_regex::BuiltinRegexMatcher m) : m_(std::move(m)) {}
+  auto find_from(std::string_view h, std::uint64_t start) const { return m_.find_from(h, start); }
+  auto has_match(std::string_view line) const { return m_.has_match(line); }
+  auto new_capture_groups() const { return m_.new_capture_groups(); }
+  auto captures_from(std::string_view h, std::uint64_t start, Captures& g) const {
+    return m_.captures_from(h, start, g);
+  }
+  std::optional<std::size_t> group_index(std::string_view name) const { return m_.group_index(name); }
+  auto line_terminator() const { return m_.line_terminator(); }
+  auto never_matching_bytes() const { return m_.never_matching_bytes(); }
+  auto fast_line_probe(std::string_view h) const { return m_.fast_line_probe(h); }
+
+ private:
+  quenn_regex::BuiltinRegexMatcher m_;
+};
+
+// Matches crowded on lines, some spanning lines, some empty: taking a match by its end
+// alone while it stays inside the pending lines reports what the full step reports, with
+// the match limit and context too.
+TEST(MultiLine, MatchesFoundByTheirEndsAloneGiveTheSameRanges) {
+  const std::vector<std::string> patterns = {"\\s", "a\\s+b", "[ab]+\\n?", "\\n", "b\\n[a ]", "x*", "\\b"};
+  const std::vector<std::string> pieces = {"a", "b", " ", "\n", "ab", "  "};
+  std::mt19937 rng(4242);
+  for (const auto& pattern : patterns) {
+    quenn_regex::BuiltinRegexConfig config;
+    auto built = quenn_regex::BuiltinRegexMatcherBuilder(config).build(std::vector<std::string>{pattern});
+    ASSERT_TRUE(built.has_value()) << built.error().display();
+    const WithStarts full(*built);
+    for (int round = 0; round < 200; ++round) {
+      std::string input;
+      for (std::size_t n = rng() % 30; n > 0; --n) input += pieces[rng() % pieces.size()];
+      SearcherBuilder b = multi();
+      if (rng() % 2) b.max_count(rng() % 6);
+      b.after_context(rng() % 3).before_context(rng() % 2);
+      const auto want = testing::run_search(b, full, input, Form::Slice);
+      const auto got = testing::run_search(b, *built, input, Form::Slice);
+      EXPECT_EQ(got.events, want.events) << pattern << " on " << base::debug_bytes(input);
     }
   }
 }
