@@ -14,6 +14,7 @@
 #include "core/flags/hiargs.h"
 #include "core/modes.h"
 #include "core/flags/doc/special_mode.h"
+#include "platform/mmap.h"
 #include "platform/system.h"
 
 namespace vlk {
@@ -84,6 +85,9 @@ base::Result<uint8_t> run(std::vector<std::string> cli_args) {
 int main(int argc, char** argv) {
   // Broken pipes must arrive as write errors, so that they can end the work quietly.
   platform::ignore_sigpipe();
+  // Reads of a mapped file that another process shortened become an error of that file,
+  // not the end of the run; the handler is in place before any thread starts.
+  platform::install_map_fault_handler();
   // The last boundary for memory running out: whatever did not turn it into an error
   // value on the way up ends the run as an error, never as an abort.
   base::Result<uint8_t> status = 0;
