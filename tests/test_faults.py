@@ -412,15 +412,11 @@ class ForeignBusSignal(TreeTest):
                         self.assertEqual(proc.stdout.readline(), b"small.txt:match\n")
                         time.sleep(0.3)
                     proc.send_signal(signal.SIGBUS)
-                    proc.stdout.read()
-                    err = proc.stderr.read()
-                    proc.wait(timeout=30)
+                    _, err = proc.communicate(timeout=30)
                 finally:
                     if proc.poll() is None:
                         proc.kill()
                         proc.wait()
-                    proc.stdout.close()
-                    proc.stderr.close()
                 # Ended by the signal itself (a shell reports 135), with no notice of its own.
                 self.assertEqual(proc.returncode, -signal.SIGBUS, err)
                 self.assertNotIn(b"changed size", err)
