@@ -9,7 +9,7 @@ import subprocess
 import threading
 import unittest
 
-from harness import TreeTest, main, sanitized, spawn
+from harness import VLK, TreeTest, main, sanitized, spawn, vlk_env
 
 # A child that prints a matching line, then waits until the file named by $RELEASE exists
 # (at most a minute), then prints another.
@@ -277,6 +277,20 @@ class ShrinkingMappedFile(TreeTest):
                 if before_cut is not None:
                     self.assertEqual(len(found), before_cut)
 
+    def test_a_failing_output_still_ends_the_run(self):
+        # Long lines written straight from the map to an output that fails: that is a
+        # failure of standard output, one message and the end of the run, not the file's.
+        self.need(os.path.exists("/dev/full"), "/dev/full")
+        self.tree.write("big.txt", b"".join(b"match %05d " % i + b"x" * 9988 + b"\n" for i in range(200)))
+        self.tree.write("next.txt", "match in the next file\n")
+        for args in (["match"], ["--line-buffered", "match"], ["-U", r"match\s+\d+"]):
+            with self.subTest(args=args):
+                with open("/dev/full", "wb") as full:
+                    r = subprocess.run([VLK, "-j1"] + args + ["big.txt", "next.txt"], cwd=self.tree.root,
+                                       stdout=full, stderr=subprocess.PIPE, stdin=subprocess.DEVNULL,
+                                       env=vlk_env())
+                self.assertEqual((r.returncode, r.stderr), (2, b"vlk: No space left on device (os error 28)\n"))
+
     def test_multi_line_search_of_a_cut_map(self):
         # -U searches the whole map in one go; the cut must end it at once, with its error:
         # no zeros searched or printed, and no search of them that never ends.
@@ -370,7 +384,8 @@ class RewrittenMappedFile(TreeTest):
         try:
             for args in (["-n", "-C2", r"\w+_\w+"], ["-v", "-c", "e"], ["-v", "-n", "-C1", "e"],
                          ["-n", "-o", "--color=always", r"\w+_\w+"], ["-U", "-n", r"\w+\n\w+_"],
-                         ["-U", "-v", "-c", "e"], ["-U", "-v", "-n", "-C1", r"a\n"]):
+                         ["-U", "-o", "-b", r"\w+\n\w+_"], ["-U", "-v", "-c", "e"],
+                         ["-U", "-v", "-n", "-C1", r"a\n"]):
                 for threads in ("-j1", "-j2"):
                     with self.subTest(args=args, threads=threads):
                         r = self.vlk(threads, *args, "big.txt", preexec_fn=no_core_dump, timeout=120)
@@ -417,8 +432,9 @@ class ForeignBusSignal(TreeTest):
                     if proc.poll() is None:
                         proc.kill()
                         proc.wait()
-                # Ended by the signal itself (a shell reports 135), with no notice of its own.
-                self.assertEqual(proc.returncode, -signal.SIGBUS, err)
+                # Ended by the signal itself (a shell reports 135), with no notice of its own;
+                # under the address sanitizer its handler takes the signal and aborts.
+                self.assertEqual(proc.returncode, -signal.SIGABRT if sanitized() else -signal.SIGBUS, err)
                 self.assertNotIn(b"changed size", err)
 
 

@@ -51,6 +51,8 @@ namespace {
 constinit thread_local MapGuard* t_guards __attribute__((tls_model("initial-exec"))) = nullptr;
 std::uintptr_t g_page_size = 0;
 struct sigaction g_previous = {};
+// How often a read of a page the file holds may fault before it counts as an I/O error.
+constexpr std::sig_atomic_t kRetries = 64;
 
 // Whatever was to happen to the signal without the guards: the handler installed before,
 // or the default action (for a fault the default even when it was ignored: a fault that
@@ -84,12 +86,19 @@ struct MapGuardAccess {
     for (MapGuard* g = t_guards; g != nullptr; g = g->next_) {
       if (addr < g->begin_ || addr >= g->end_) continue;
       const std::uintptr_t page = addr & ~(g_page_size - 1);
-      // A page the file still holds faulted for another reason (an I/O error reading it):
-      // the file did not change size, and its bytes cannot be made up.
+      // A page the file holds now: it was cut and has grown back since the read (the read
+      // made again finds the new bytes), or reading it failed, which no change of size
+      // explains and whose bytes cannot be made up: a page that keeps faulting is that.
       struct stat st;
-      if (::fstat(g->fd_, &st) != 0 || st.st_size < 0 ||
-          static_cast<std::uintptr_t>(st.st_size) > page - g->begin_) {
-        break;
+      if (::fstat(g->fd_, &st) != 0 || st.st_size < 0) break;
+      if (static_cast<std::uintptr_t>(st.st_size) > page - g->begin_) {
+        if (g->retry_page_ != page) {
+          g->retry_page_ = page;
+          g->retries_ = 0;
+        }
+        if (g->retries_ >= kRetries) break;
+        g->retries_ = g->retries_ + 1;
+        return;
       }
       void* zeros = ::mmap(reinterpret_cast<void*>(page), g->end_ - page, PROT_READ,
                            MAP_PRIVATE | MAP_ANONYMOUS | MAP_FIXED, -1, 0);

@@ -48,8 +48,8 @@ bool install_map_fault_handler();
 //
 // Only a fault of that kind is taken: a SIGBUS sent by a process, one with another cause
 // (a hardware memory error, a misaligned access), one at an address outside this thread's
-// guarded maps, and one the file's size does not explain (an I/O error on the page) all get
-// the signal's default action.
+// guarded maps, and one the file's size does not explain (an I/O error on the page: it keeps
+// faulting while the file holds it) all get the signal's default action.
 class MapGuard {
  public:
   // `fd` is the mapped file, for backed_size().
@@ -79,6 +79,9 @@ class MapGuard {
   int fd_ = -1;
   volatile std::sig_atomic_t lost_ = 0;
   volatile std::sig_atomic_t counted_ = 0;  // the loss is in t_map_losses
+  // The page whose reads faulted while the file held it, and how often in a row.
+  volatile std::uintptr_t retry_page_ = 0;
+  volatile std::sig_atomic_t retries_ = 0;
   MapGuard* next_ = nullptr;
 };
 

@@ -5,6 +5,7 @@
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/syscall.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <string>
@@ -122,6 +123,17 @@ TEST(MapGuard, ShrankSeesACutInsideTheLastPage) {
   EXPECT_TRUE(guard.shrank());
 }
 
+// Ended by SIGBUS's default action. Under the address sanitizer, whose handler takes what
+// the guards pass on, by its report and abort instead.
+bool died_of_sigbus(int status) {
+#if defined(__SANITIZE_ADDRESS__)
+  return (WIFSIGNALED(status) && WTERMSIG(status) == SIGABRT) ||
+         (WIFEXITED(status) && WEXITSTATUS(status) != 0);
+#else
+  return WIFSIGNALED(status) && WTERMSIG(status) == SIGBUS;
+#endif
+}
+
 void no_core_dump() {
   struct rlimit none = {0, 0};
   ::setrlimit(RLIMIT_CORE, &none);
@@ -165,18 +177,28 @@ TEST(MapGuardDeathTest, ASigbusThatIsNoLostReadGetsTheDefaultAction) {
           c.send(m);
           ::_exit(0);
         },
-        ::testing::KilledBySignal(SIGBUS), "");
+        died_of_sigbus, "");
   }
-  // A page the file still holds that faults anyway is an I/O error, not a shorter file.
+  // A page the file still holds that keeps faulting is an I/O error, not a shorter file.
   EXPECT_EXIT(
       {
         no_core_dump();
         Mapped m;
         MapGuard guard(m.map, m.fd.get());
-        forge_sigbus(BUS_ADRERR, m.map.bytes().data() + kPage);
+        for (int i = 0; i < 1000; ++i) forge_sigbus(BUS_ADRERR, m.map.bytes().data() + kPage);
         ::_exit(0);
       },
-      ::testing::KilledBySignal(SIGBUS), "");
+      died_of_sigbus, "");
+}
+
+// A file cut and grown back between the read and the handler's look at it: the read is
+// made again and finds the file's bytes.
+TEST(MapGuard, APageTheFileHoldsAgainIsReadAgain) {
+  Mapped m;
+  MapGuard guard(m.map, m.fd.get());
+  forge_sigbus(BUS_ADRERR, m.map.bytes().data() + kPage);
+  EXPECT_FALSE(guard.lost());
+  EXPECT_EQ(touch(m.map), kLen);
 }
 
 TEST(MapGuardDeathTest, AnUnguardedLostReadStillFaults) {
@@ -189,7 +211,7 @@ TEST(MapGuardDeathTest, AnUnguardedLostReadStillFaults) {
         (void)touch(m.map);
         ::_exit(0);
       },
-      ::testing::KilledBySignal(SIGBUS), "");
+      died_of_sigbus, "");
 }
 
 }  // namespace
