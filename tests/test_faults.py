@@ -361,8 +361,10 @@ class RewrittenMappedFile(TreeTest):
         block = b""
         while len(block) < 1 << 20:
             block += b" ".join(rng.choice(words) for _ in range(rng.randint(1, 9))) + b"\n"
-        body = block * 30  # 30 MB
+        # 30 MB; under the sanitizer, whose searches are many times slower, 4 MB.
+        body = block * (4 if sanitized() else 30)
         swapped = body.translate(bytes.maketrans(b" \n", b"\n "))
+        blocks = len(body) >> 16
         path = self.tree.write("big.txt", body)
         stop = threading.Event()
 
@@ -372,8 +374,8 @@ class RewrittenMappedFile(TreeTest):
             try:
                 k = 0
                 while not stop.is_set():
-                    off = (k * 7919 % 480) << 16
-                    src = swapped if (k // 480) % 2 == 0 else body
+                    off = (k * 7919 % blocks) << 16
+                    src = swapped if (k // blocks) % 2 == 0 else body
                     os.pwrite(fd, src[off:off + (1 << 16)], off)
                     k += 1
             finally:
