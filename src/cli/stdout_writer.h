@@ -37,8 +37,9 @@ class StdoutWriter {
   // has lost pages (platform::map_read_lost()), they may be zeros that were never in the
   // file, or be made from such: the write is then refused with platform::lost_bytes_error() and
   // nothing of it is kept. The same error comes when the system finds the bytes unreadable
-  // (EFAULT, when a map's page went away under a write straight from it). Neither is a
-  // failure of standard output: later writes go on.
+  // (EFAULT, when a map's page went away under a write straight from it; what lay before
+  // that page may have gone out). Neither is a failure of standard output: later writes
+  // go on.
   base::Result<std::size_t> write(std::string_view bytes) {
     if (block_ && block_len_ + bytes.size() <= kBlockSize) {
       if (!bytes.empty()) std::memcpy(block_.get() + block_len_, bytes.data(), bytes.size());
