@@ -9,7 +9,7 @@ import subprocess
 import threading
 import unittest
 
-from harness import TreeTest, gone, main, sanitized, sanitizer, spawn
+from harness import VLK, TreeTest, gone, main, sanitized, sanitizer, spawn, vlk_env
 
 # A child that prints a matching line, then waits until the file named by $RELEASE exists
 # (at most a minute), then prints another.
@@ -220,18 +220,62 @@ class LateFailures(TreeTest):
         self.assertGreaterEqual(made, 1)
 
 
+def no_core_dump():
+    """A preexec function: a process that dies of a signal leaves no core file behind."""
+    import resource
+    resource.setrlimit(resource.RLIMIT_CORE, (0, 0))
+
+
+def cut_while_printing(test, args, body, cut, first_bytes=100, next_body="match in the next file\n"):
+    """Runs vlk on big.txt (holding `body`) and next.txt into a pipe; once vlk blocks on the
+    full pipe, with `first_bytes` of its output read, big.txt is cut to `cut` bytes. Returns
+    the status, the whole output and the error output."""
+    test.tree.write("big.txt", body)
+    test.tree.write("next.txt", next_body)
+    proc = spawn(["-j1", "--no-heading"] + args + ["big.txt", "next.txt"], cwd=test.tree.root,
+                 stdin=subprocess.DEVNULL, stdout=subprocess.PIPE, stderr=subprocess.PIPE,
+                 bufsize=0, preexec_fn=no_core_dump)
+    try:
+        first = proc.stdout.read(first_bytes)
+        os.truncate(test.tree.path("big.txt"), cut)
+        rest, err = proc.communicate(timeout=120)
+    finally:
+        if proc.poll() is None:
+            proc.kill()
+            proc.wait()
+    return proc.returncode, first + rest, err
+
+
 class ShrinkingMappedFile(TreeTest):
     """A named file is searched through a memory map; shortened meanwhile (as log rotation
-    does), it must not crash vlk: what was searched stays printed, the file gets an error
-    notice and the next file is searched."""
+    does), it must not crash vlk: what was searched stays printed, nothing past the cut is
+    printed or counted (no zeros the file never held, no binary data it never had), the
+    file gets its error notice and the next file is searched."""
 
-    LINES = 300000
+    ERROR = b"vlk: big.txt: the file changed size while it was searched\n"
 
-    def original(self, i):
-        return b"match line %07d\n" % i
+    def check_lines(self, out, originals, cut_at_most=None):
+        """The lines before next.txt's are the file's own lines in order; the last one may be
+        cut short where its bytes were lost, but holds nothing the file did not."""
+        lines = out.split(b"\n")
+        self.assertEqual(lines[-1], b"")
+        self.assertEqual(lines[-2], b"next.txt:match in the next file")
+        found = lines[:-2]
+        self.assertFalse(b"\0" in out, "zeros the file never held were printed")
+        self.assertFalse(b"binary file" in out, "the zeros were taken for binary data")
+        for i, line in enumerate(found):
+            want = b"big.txt:" + originals[i].rstrip(b"\n")
+            if i == len(found) - 1:
+                self.assertTrue(want.startswith(line), (i, line[:80]))
+            else:
+                self.assertEqual(line, want, i)
+        if cut_at_most is not None:
+            self.assertLessEqual(len(found), cut_at_most)
+        return found
 
     def test_truncated_while_searched(self):
-        body = b"".join(self.original(i) for i in range(self.LINES))
+        lines = [b"match line %07d\n" % i for i in range(300000)]
+        body = b"".join(lines)
         cases = [
             # name, leading bytes, truncate to (a line end far past what was searched)
             ("plain, cut far ahead", b"", 2 * 1024 * 1024 - (2 * 1024 * 1024) % 19),
@@ -240,39 +284,201 @@ class ShrinkingMappedFile(TreeTest):
         ]
         for name, lead, cut in cases:
             with self.subTest(name):
-                self.tree.write("big.txt", lead + body)
-                self.tree.write("next.txt", "match in the next file\n")
-                # Every line matches, so vlk writes far more than the pipe holds: it is still
-                # searching the map while this test has read only the first line.
-                proc = spawn(["-j1", "--no-heading", "match", "big.txt", "next.txt"], cwd=self.tree.root,
-                             stdin=subprocess.DEVNULL, stdout=subprocess.PIPE, stderr=subprocess.PIPE,
-                             bufsize=0)
+                status, out, err = cut_while_printing(self, ["match"], lead + body, cut)
+                self.assertEqual((status, err), (2, self.ERROR))
+                found = self.check_lines(out, lines)
+                if cut:
+                    # Cut far ahead of the search: every line before the cut, none after.
+                    self.assertEqual(len(found), (cut - len(lead)) // 19)
+
+    def test_truncated_under_long_lines(self):
+        # Lines of 10 KB go to standard output straight from the map; the cut takes the
+        # pages under the line being written, so the system finds the bytes unreadable.
+        lines = [b"match %05d " % i + b"x" * 9988 + b"\n" for i in range(2000)]
+        body = b"".join(lines)
+        mid_page = 100 * len(lines[0]) + 123  # 1,000,123: inside a page, within a line
+        cases = [
+            # args, cut; for a cut far ahead, how many lines end before it
+            (["match"], 0, None),
+            (["--line-buffered", "match"], 0, None),
+            (["-n", "--color=always", "match"], 0, None),
+            (["-v", "-a", "zzz"], 0, None),
+            (["-v", "zzz"], 0, None),
+            (["match"], mid_page, 100),
+            (["-v", "-a", "zzz"], mid_page, 100),
+            (["-v", "zzz"], mid_page, 100),
+        ]
+        for args, cut, before_cut in cases:
+            with self.subTest(args=args, cut=cut):
+                status, out, err = cut_while_printing(self, args, body, cut)
+                self.assertEqual((status, err), (2, self.ERROR))
+                if "--color=always" in args:
+                    continue  # the lines carry escapes and numbers; the checks above hold
+                found = self.check_lines(out, lines)
+                if before_cut is not None:
+                    self.assertEqual(len(found), before_cut)
+
+    def test_a_failing_output_still_ends_the_run(self):
+        # Long lines written straight from the map to an output that fails: that is a
+        # failure of standard output, one message and the end of the run, not the file's.
+        self.need(os.path.exists("/dev/full"), "/dev/full")
+        self.tree.write("big.txt", b"".join(b"match %05d " % i + b"x" * 9988 + b"\n" for i in range(200)))
+        self.tree.write("next.txt", "match in the next file\n")
+        for args in (["match"], ["--line-buffered", "match"], ["-U", r"match\s+\d+"]):
+            with self.subTest(args=args):
+                with open("/dev/full", "wb") as full:
+                    r = subprocess.run([VLK, "-j1"] + args + ["big.txt", "next.txt"], cwd=self.tree.root,
+                                       stdout=full, stderr=subprocess.PIPE, stdin=subprocess.DEVNULL,
+                                       env=vlk_env())
+                self.assertEqual((r.returncode, r.stderr), (2, b"vlk: No space left on device (os error 28)\n"))
+
+    def test_multi_line_search_of_a_cut_map(self):
+        # -U searches the whole map in one go; the cut must end it at once, with its error:
+        # no zeros searched or printed, and no search of them that never ends.
+        body = b"".join(b"w%06d\n  v%06d\n" % (i, i) for i in range(150000))  # 2.7 MB
+        for pattern in (r"\x00+|\w+\n\s*\w+", r"\x00|\w+\n\s*\w+"):
+            for cut in (1 << 20, 1000 * 1000, 0):
+                with self.subTest(pattern=pattern, cut=cut):
+                    status, out, err = cut_while_printing(self, ["-a", "-U", "-o", pattern], body, cut,
+                                                          next_body="match in\n  the next file\n")
+                    self.assertEqual((status, err), (2, self.ERROR))
+                    self.assertFalse(b"\0" in out, "zeros the file never held were printed")
+                    lines = out.split(b"\n")
+                    self.assertEqual(lines[-3:], [b"next.txt:in", b"next.txt:  the", b""])
+                    # Each match is a pair of lines, "wNNNNNN" and "  vNNNNNN", in order;
+                    # the last line may be cut short where its bytes were lost.
+                    printed = lines[:-3]
+                    for i, line in enumerate(printed):
+                        n = i // 2
+                        want = b"big.txt:" + (b"w%06d" % n if i % 2 == 0 else b"  v%06d" % n)
+                        if i == len(printed) - 1:
+                            self.assertTrue(want.startswith(line), (i, line))
+                        else:
+                            self.assertEqual(line, want)
+                    # Nothing from past the cut (18 bytes a pair), where one was far ahead.
+                    if cut:
+                        self.assertLessEqual(len(printed) // 2, cut // 18)
+
+    def test_multi_line_count_of_a_cut_map(self):
+        # The same with a count, where nothing is printed to block on: the cut comes while
+        # the search runs, as soon as the file is seen mapped.
+        import time
+        # A blank line between pairs keeps each match an event of its own.
+        body = b"".join(b"w%06d\n  v%06d\n\n" % (i, i) for i in range(1500000))  # 28 MB
+        self.tree.write("big.txt", body)
+        proc = spawn(["-j1", "-a", "-U", "-c", r"\x00|\w+\n\s*\w+", "big.txt"], cwd=self.tree.root,
+                     stdin=subprocess.DEVNULL, stdout=subprocess.PIPE, stderr=subprocess.PIPE)
+        try:
+            maps = "/proc/%d/maps" % proc.pid
+            deadline = time.monotonic() + 30
+            mapped = False
+            while not mapped and proc.poll() is None and time.monotonic() < deadline:
                 try:
-                    first = proc.stdout.readline()
-                    self.assertEqual(first, b"big.txt:" + self.original(0))
-                    os.truncate(self.tree.path("big.txt"), cut)
-                    rest, err = proc.communicate(timeout=120)
+                    with open(maps) as f:
+                        mapped = "big.txt" in f.read()
+                except OSError:
+                    break
+            os.truncate(self.tree.path("big.txt"), 1 << 20)
+            out, err = proc.communicate(timeout=60)
+        finally:
+            if proc.poll() is None:
+                proc.kill()
+                proc.wait()
+        self.assertTrue(mapped)
+        self.assertEqual((proc.returncode, err), (2, self.ERROR))
+        # What was counted lies before the cut, 19 bytes a match.
+        self.assertRegex(out, rb"^(\d+\n)?$")
+        self.assertLessEqual(int(out or b"0"), (1 << 20) // 19)
+
+
+class RewrittenMappedFile(TreeTest):
+    """A mapped file rewritten in place while it is searched (same size, other bytes) may
+    give odd lines, never a crash."""
+
+    def test_rewritten_while_searched(self):
+        import random
+        rng = random.Random(5)
+        words = [b"alpha_beta", b"gamma", b"x_y", b"delta", b"e", b"zeta_eta_theta", b"iota"]
+        block = b""
+        while len(block) < 1 << 20:
+            block += b" ".join(rng.choice(words) for _ in range(rng.randint(1, 9))) + b"\n"
+        # 30 MB; under the sanitizer, whose searches are many times slower, 4 MB.
+        body = block * (4 if sanitized() else 30)
+        swapped = body.translate(bytes.maketrans(b" \n", b"\n "))
+        blocks = len(body) >> 16
+        path = self.tree.write("big.txt", body)
+        stop = threading.Event()
+
+        def rewrite():
+            # 64 KiB blocks, each turned to the other form and back, all over the file.
+            fd = os.open(path, os.O_WRONLY)
+            try:
+                k = 0
+                while not stop.is_set():
+                    off = (k * 7919 % blocks) << 16
+                    src = swapped if (k // blocks) % 2 == 0 else body
+                    os.pwrite(fd, src[off:off + (1 << 16)], off)
+                    k += 1
+            finally:
+                os.close(fd)
+
+        writer = threading.Thread(target=rewrite, daemon=True)
+        writer.start()
+        try:
+            for args in (["-n", "-C2", r"\w+_\w+"], ["-v", "-c", "e"], ["-v", "-n", "-C1", "e"],
+                         ["-n", "-o", "--color=always", r"\w+_\w+"], ["-U", "-n", r"\w+\n\w+_"],
+                         ["-U", "-o", "-b", r"\w+\n\w+_"], ["-U", "-v", "-c", "e"],
+                         ["-U", "-v", "-n", "-C1", r"a\n"]):
+                for threads in ("-j1", "-j2"):
+                    with self.subTest(args=args, threads=threads):
+                        r = self.vlk(threads, *args, "big.txt", preexec_fn=no_core_dump, timeout=120)
+                        self.assertIn(r.status, (0, 1), r.err)
+                        self.assertEqual(r.err, "")
+        finally:
+            stop.set()
+            writer.join()
+
+
+class ForeignBusSignal(TreeTest):
+    """A SIGBUS that no lost read of a map caused (one sent by another process) ends vlk by
+    that signal, as it would any program, whether or not a file is mapped at the time."""
+
+    def test_sent_sigbus_ends_vlk(self):
+        import signal
+        import time
+        self.tree.write("big.txt", b"match a line\n" * 400000)
+        self.tree.write("small.txt", b"match\n")
+        fifo = self.tree.path("fifo")
+        os.mkfifo(fifo)
+        cases = [
+            # name, args, how to know vlk is where the signal must find it
+            ("while a map is searched", ["-j1", "match", "big.txt"], "blocked"),
+            ("while maps are searched by workers", ["-j2", "match", "big.txt", "small.txt"], "blocked"),
+            ("after a map was released", ["-j1", "--line-buffered", "match", "small.txt", "fifo"], "fifo"),
+        ]
+        for name, args, wait in cases:
+            with self.subTest(name):
+                proc = spawn(args, cwd=self.tree.root, stdin=subprocess.DEVNULL, stdout=subprocess.PIPE,
+                             stderr=subprocess.PIPE, preexec_fn=no_core_dump)
+                try:
+                    if wait == "blocked":
+                        # The pipe is full: vlk waits in a write, with big.txt mapped.
+                        self.assertTrue(proc.stdout.read(100))
+                        time.sleep(0.3)
+                    else:
+                        # small.txt was searched and its map released; vlk waits to open the fifo.
+                        self.assertEqual(proc.stdout.readline(), b"small.txt:match\n")
+                        time.sleep(0.3)
+                    proc.send_signal(signal.SIGBUS)
+                    _, err = proc.communicate(timeout=30)
                 finally:
                     if proc.poll() is None:
                         proc.kill()
                         proc.wait()
-                lines = (first + rest).split(b"\n")[:-1]
-                self.assertEqual(proc.returncode, 2, err)
-                self.assertEqual(err, b"vlk: big.txt: the file changed size while it was searched\n")
-                self.assertEqual(lines[-1], b"next.txt:match in the next file")
-                found = lines[:-1]
-                if cut:
-                    # Cut far ahead of the search: every line before the cut, none after.
-                    self.assertEqual(len(found), (cut - len(lead)) // 19)
-                elif found and not found[-1].startswith(b"big.txt:match"):
-                    # Cut under the line being printed or searched: what is read of it after
-                    # the cut reads as zeros, which show as such, as binary data, or as a
-                    # missing line end that the printer adds.
-                    last = found.pop()
-                    self.assertTrue(last.startswith(b"big.txt: binary file matches")
-                                    or last.rstrip(b"\0") in (b"big.txt:", b""), last)
-                for i, line in enumerate(found):
-                    self.assertEqual(line + b"\n", b"big.txt:" + self.original(i), i)
+                # Ended by the signal itself (a shell reports 135), with no notice of its own;
+                # under the address sanitizer its handler takes the signal and aborts.
+                self.assertEqual(proc.returncode, -signal.SIGABRT if sanitized() else -signal.SIGBUS, err)
+                self.assertNotIn(b"changed size", err)
 
 
 def address_space(mib):

@@ -49,7 +49,8 @@ StdoutWriter::~StdoutWriter() {
 base::Result<void> StdoutWriter::emit(std::string_view bytes) {
   if (failure_) return std::unexpected(*failure_);
   auto r = write_locked(fd_, bytes);
-  if (!r) failure_ = r.error();
+  // Unreadable bytes say nothing of standard output.
+  if (!r && !platform::is_lost_bytes(r.error())) failure_ = r.error();
   return r;
 }
 
@@ -60,10 +61,19 @@ std::size_t StdoutWriter::last_record_end(std::string_view bytes) const {
 }
 
 base::Result<void> StdoutWriter::put(std::string_view bytes) {
+  auto lost = [] { return std::unexpected(platform::lost_bytes_error()); };
   if (buffering_ == Buffering::Line) {
-    std::size_t nl = last_record_end(bytes);
+    // Looking for the line end reads every byte: a lost page shows here, before any of
+    // them is kept or written.
+    const std::size_t nl = last_record_end(bytes);
+    if (platform::map_read_lost()) return lost();
+    const std::size_t kept = buf_.size();
     if (nl == std::string_view::npos) {
       buf_.append(bytes);
+      if (platform::map_read_lost()) {
+        buf_.resize(kept);
+        return lost();
+      }
       return {};
     }
     base::Result<void> r;
@@ -71,17 +81,30 @@ base::Result<void> StdoutWriter::put(std::string_view bytes) {
       r = emit(bytes.substr(0, nl + 1));
     } else {
       buf_.append(bytes.substr(0, nl + 1));
+      if (platform::map_read_lost()) {
+        buf_.resize(kept);
+        return lost();
+      }
       r = emit(buf_);
       buf_.clear();
     }
+    if (!r) return r;
     buf_.append(bytes.substr(nl + 1));
+    if (platform::map_read_lost()) {
+      buf_.clear();
+      return lost();
+    }
     return r;
   }
   if (block_len_ + bytes.size() > kBlockSize) {
     if (auto r = flush(); !r) return r;
-    if (bytes.size() >= kBlockSize) return emit(bytes);
+    if (bytes.size() >= kBlockSize) {
+      if (platform::map_read_lost()) return lost();
+      return emit(bytes);
+    }
   }
   if (!bytes.empty()) std::memcpy(block_.get() + block_len_, bytes.data(), bytes.size());
+  if (platform::map_read_lost()) return lost();
   block_len_ += bytes.size();
   return {};
 }

@@ -10,6 +10,7 @@
 
 #include "base/color.h"
 #include "base/error.h"
+#include "platform/mmap.h"
 
 namespace quenn_cli {
 
@@ -34,9 +35,18 @@ class StdoutWriter {
 
   // Accepts all bytes (the count is always bytes.size()) or fails. The printers write
   // many small pieces, so the common case (block mode, room left) stays inline.
+  //
+  // Bytes may come straight from a mapped file. Written while a guarded map of this thread
+  // has lost pages (platform::map_read_lost()), they may be zeros that were never in the
+  // file, or be made from such: the write is then refused with platform::lost_bytes_error() and
+  // nothing of it is kept. The same error comes when the system finds the bytes unreadable
+  // (EFAULT, when a map's page went away under a write straight from it; what lay before
+  // that page may have gone out). Neither is a failure of standard output: later writes
+  // go on.
   base::Result<std::size_t> write(std::string_view bytes) {
     if (block_ && block_len_ + bytes.size() <= kBlockSize) {
       if (!bytes.empty()) std::memcpy(block_.get() + block_len_, bytes.data(), bytes.size());
+      if (platform::map_read_lost()) [[unlikely]] return std::unexpected(platform::lost_bytes_error());
       block_len_ += bytes.size();
       return bytes.size();
     }

@@ -5,14 +5,20 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <string>
 
 #include <gtest/gtest.h>
 
 #include "base/testing/need.h"
+#include "platform/file.h"
+#include "platform/mmap.h"
+#include "platform/testing/temp_dir.h"
 
 namespace quenn_cli {
 namespace {
+
+const bool kHandlerInstalled = platform::install_map_fault_handler();
 
 std::string drain(int fd) {
   std::string out;
@@ -136,6 +142,63 @@ TEST(StdoutWriter, FirstFailureSticks) {
     EXPECT_EQ(flushed.error().io_errno(), ENOSPC);
   }
   ::close(full);
+}
+
+// Bytes that come from a map whose file was cut short: refused while the loss is
+// pending, never taken for a failure of the output, and accepted again once the reader
+// gave the map up.
+TEST(StdoutWriter, BytesOfALostMapAreRefusedWithoutFailingTheOutput) {
+  ASSERT_TRUE(kHandlerInstalled);
+  const std::size_t page = static_cast<std::size_t>(::sysconf(_SC_PAGESIZE));
+  const std::size_t len = 8 * page;
+  for (auto buffering : {StdoutWriter::Buffering::Block, StdoutWriter::Buffering::Line}) {
+    SCOPED_TRACE(buffering == StdoutWriter::Buffering::Block ? "block" : "line");
+    platform::testing::TempDir dir;
+    const std::string path = dir.path() + "/f";
+    {
+      std::string body(len, 'x');
+      for (std::size_t i = 99; i < len; i += 100) body[i] = '\n';
+      FILE* f = std::fopen(path.c_str(), "wb");
+      ASSERT_NE(f, nullptr);
+      std::fwrite(body.data(), 1, body.size(), f);
+      std::fclose(f);
+    }
+    auto fd = platform::open_read(path);
+    ASSERT_TRUE(fd);
+    auto map = platform::Mmap::map(fd->get(), len);
+    ASSERT_TRUE(map);
+    const std::string_view bytes = map->bytes();
+    int p[2];
+    ASSERT_EQ(pipe2(p, O_NONBLOCK), 0);
+    ::fcntl(p[1], F_SETPIPE_SZ, 1 << 20);
+    {
+      StdoutWriter w(buffering, ColorChoice::Never, p[1]);
+      platform::MapGuard guard(*map, fd->get());
+      ASSERT_TRUE(w.write(bytes.substr(0, 100)));
+      ASSERT_EQ(::truncate(path.c_str(), static_cast<off_t>(2 * page)), 0);
+      // Short and long writes from the lost pages, each before anything else read them:
+      // a long one straight from the map meets EFAULT, a short one is copied (the copy
+      // faults, and the zeros it got are not kept).
+      for (std::size_t n : {3 * page, std::size_t{50}}) {
+        auto r = w.write(bytes.substr(5 * page - n, n));
+        ASSERT_FALSE(r);
+        EXPECT_TRUE(platform::is_lost_bytes(r.error())) << r.error().display();
+        EXPECT_FALSE(w.failure().has_value());
+      }
+      // Written while the loss is pending, even bytes from elsewhere may be made of zeros.
+      EXPECT_TRUE(platform::map_read_lost());
+      EXPECT_FALSE(w.write("made from the map\n"));
+      guard.give_up();
+      ASSERT_TRUE(w.write("after\n"));
+      ASSERT_TRUE(w.flush());
+      EXPECT_FALSE(w.failure().has_value());
+    }
+    const std::string out = drain(p[0]);
+    EXPECT_EQ(out.find('\0'), std::string::npos);
+    EXPECT_EQ(out, std::string(bytes.substr(0, 100)) + "after\n");
+    close(p[0]);
+    close(p[1]);
+  }
 }
 
 }  // namespace

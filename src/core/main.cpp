@@ -15,6 +15,7 @@
 #include "core/flags/doc/special_mode.h"
 #include "platform/address_space.h"
 #include "platform/children.h"
+#include "platform/mmap.h"
 #include "platform/system.h"
 
 namespace vlk {
@@ -91,6 +92,9 @@ int main(int argc, char** argv) {
   // Children can be waited for, and, told to stop, vlk ends them before it ends by the
   // same signal.
   platform::install_child_signals();
+  // Reads of a mapped file that another process shortened become an error of that file,
+  // not the end of the run; the handler is in place before any thread starts.
+  platform::install_map_fault_handler();
   // The last boundary for memory running out: whatever did not turn it into an error
   // value on the way up ends the run as an error, never as an abort.
   base::Result<uint8_t> status = base::unless_out_of_memory(

@@ -12,6 +12,7 @@
 #include "base/grapheme.h"
 #include "base/log.h"
 #include "matcher/matcher.h"
+#include "platform/mmap.h"
 #include "printer/counting_writer.h"
 #include "printer/match_positions.h"
 #include "printer/replacer.h"
@@ -81,6 +82,7 @@ class StandardSink {
     start_ = MonotonicClock::now();
     match_count_ = 0;
     binary_offset_.reset();
+    cut_line_ = false;
     return SinkResult::go_on();
   }
 
@@ -143,6 +145,13 @@ class StandardSink {
   }
 
   base::Result<void> on_search_end(const SearcherView& s, const quenn_searcher::SearchEnd& end) {
+    if (cut_line_) {
+      // The search ended because the line's bytes were lost: what was written of it ends
+      // here, so that the next output starts on a line of its own.
+      cut_line_ = false;
+      PRINTER_TRY(p_.wtr_.reset());
+      PRINTER_TRY(write_term());
+    }
     const auto& bd = s.binary_detection;
     if (binary_offset_ && match_count_ != 0 && (bd.is_quit() || bd.is_convert())) {
       if (path_) {
@@ -183,7 +192,11 @@ class StandardSink {
   };
 
   Result write(std::string_view b) { return p_.wtr_.write_all(b); }
-  Result write_term() { return write(term_.bytes()); }
+  Result write_term() {
+    PRINTER_TRY(write(term_.bytes()));
+    line_ended_at_ = p_.wtr_.count();
+    return {};
+  }
   Result write_colored(const ColorStyle& style, std::string_view b) {
     PRINTER_TRY(p_.wtr_.set_color(style));
     PRINTER_TRY(write(b));
@@ -220,7 +233,10 @@ class StandardSink {
     }
     term_ = s.line_terminator;
     in_match_ = false;
-    return write_lines(s, r);
+    line_ended_at_ = p_.wtr_.count();
+    Result done = write_lines(s, r);
+    if (!done && platform::is_lost_bytes(done.error())) cut_line_ = p_.wtr_.count() != line_ended_at_;
+    return done;
   }
 
   Result write_lines(const SearcherView& s, const Reported& r) {
@@ -432,7 +448,8 @@ class StandardSink {
 
   Result write_with_terminator(std::string_view text) {
     PRINTER_TRY(write(text));
-    if (!ends_with_terminator(term_, text)) PRINTER_TRY(write_term());
+    if (!ends_with_terminator(term_, text)) return write_term();
+    line_ended_at_ = p_.wtr_.count();
     return {};
   }
 
@@ -555,6 +572,9 @@ class StandardSink {
   std::optional<uint64_t> binary_offset_;
   std::optional<SearchStats> stats_;
   bool needs_match_positions_ = false;
+  // An event was cut short by bytes lost from a map within a line it had begun.
+  bool cut_line_ = false;
+  uint64_t line_ended_at_ = 0;  // the byte count where the last line written ended
   // Per event.
   LineTerminator term_;
   bool in_match_ = false;

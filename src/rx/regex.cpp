@@ -395,9 +395,11 @@ size_t Regex::start_of(const Input& input, size_t end) const {
     auto rev = p.dfa_reverse->search_reverse(cache->reverse, rin);
     if (rev.outcome == LazyDfa::Outcome::Match) return rev.pos;
   }
-  // The match that ends there exists, so the full search finds it.
+  // The match that ends there exists, so the full search finds it, unless the bytes
+  // changed between the two searches (a file rewritten under its map): then no start
+  // past the end is given.
   std::optional<Match> m = find(input);
-  return m ? m->start : end;
+  return m && m->start <= end ? m->start : end;
 }
 
 bool Regex::is_match(const Input& input) const {

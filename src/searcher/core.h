@@ -13,6 +13,7 @@
 #include "base/fatal.h"
 #include "base/log.h"
 #include "matcher/matcher.h"
+#include "platform/mmap.h"
 #include "searcher/lines.h"
 #include "searcher/sink.h"
 
@@ -31,6 +32,11 @@ inline constexpr std::string_view kCoreLogTarget = "quenn_searcher::searcher::co
 // Every step that can reach the sink answers go on, stop or an error; a caller passes a
 // stop or an error up at once, and state that follows a sink call changes only when the
 // sink answered go on.
+//
+// Over a mapped file (guard_map), nothing is counted, reported or taken for binary data
+// once the map lost pages: the step stops instead and cut() says why. The bytes of a
+// mapped file may also change while they are read; positions taken from them are kept
+// within what was searched, so that changed bytes give odd lines, never a crash.
 template <quenn_matcher::Matcher M, SearchSink S>
 class SearchCore {
  public:
@@ -73,6 +79,16 @@ class SearchCore {
   bool has_reported() const { return has_reported_; }
   bool found_match() const { return found_match_; }
   bool check_binary() const { return check_binary_; }
+
+  // The buffer is (a part of) the map that `guard` guards.
+  void guard_map(const platform::MapGuard* guard) { guard_ = guard; }
+  // The search stopped because the map lost bytes that it was about to use.
+  bool cut() const { return cut_; }
+  // The map lost pages: the caller must use nothing it read since. Notes the cut.
+  bool source_lost() {
+    if (guard_ && guard_->lost()) [[unlikely]] cut_ = true;
+    return cut_;
+  }
 
   // The match limit is set and reached.
   bool limit_reached() const {
@@ -158,6 +174,7 @@ class SearchCore {
   // Reports [s, e) as a match: binary check, context break, line count, on_match. On go
   // on the line is the last one reported and the after-context is owed afresh.
   SinkResult report_match(std::string_view buf, std::size_t s, std::size_t e) {
+    if (source_lost()) return SinkResult::stop();
     if (check_binary_) {
       if (auto r = detect_binary(buf, s, e); !r.is_go_on()) return r;
     }
@@ -183,6 +200,12 @@ class SearchCore {
     const void* hit = std::memchr(buf.data() + s, detection.byte(), e - s);
     if (hit == nullptr) return SinkResult::go_on();
     const auto offset = static_cast<uint64_t>(static_cast<const char*>(hit) - buf.data());
+    // The byte may be a zero a lost page reads as, or one past where the file now ends
+    // (the rest of the page that holds the new end reads as zeros, without a fault).
+    if (guard_ && (source_lost() || offset >= guard_->backed_size())) {
+      cut_ = true;
+      return SinkResult::stop();
+    }
     binary_offset_ = offset;
     if (auto r = sink_->on_binary_data(searcher_, offset); !r.is_go_on()) return r;
     return SinkResult::from_bool(!detection.is_quit());
@@ -258,6 +281,7 @@ class SearchCore {
       // Here the break comes before the binary check: the break belongs to the gap, not to
       // the line.
       if (auto r = report_context_break(s); !r.is_go_on()) return r;
+      if (source_lost()) return SinkResult::stop();
       if (check_binary_) {
         if (auto r = detect_binary(buf, s, e); !r.is_go_on()) return r;
       }
@@ -333,6 +357,7 @@ class SearchCore {
   }
 
   SinkResult report_context(std::string_view buf, std::size_t s, std::size_t e, ContextKind kind) {
+    if (source_lost()) return SinkResult::stop();
     if (check_binary_) {
       if (auto r = detect_binary(buf, s, e); !r.is_go_on()) return r;
     }
@@ -360,7 +385,9 @@ class SearchCore {
       if (!hit) return std::nullopt;
       VLK_ASSERT(hit->pos() <= buf.size() - q, "searcher core: probe position beyond the buffer");
       const std::size_t p = q + static_cast<std::size_t>(hit->pos());
-      const std::size_t s = line_start_before(buf, p);
+      // Never before q: the line end before q that the last step found may be gone by now,
+      // when the bytes change under a map.
+      const std::size_t s = std::max(line_start_before(buf, p), q);
       const std::size_t e = p < buf.size() ? line_end_from(buf, p) : buf.size();
       // A position after the last terminator starts no line: the line-by-line path would
       // never look at that empty remainder either.
@@ -487,6 +514,8 @@ class SearchCore {
   uint64_t matches_seen_ = 0;
   bool has_reported_ = false;
   bool found_match_ = false;
+  const platform::MapGuard* guard_ = nullptr;
+  bool cut_ = false;
 };
 
 }  // namespace quenn_searcher

@@ -5,6 +5,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
+#include <memory>
+#include <utility>
 #include <random>
 #include <set>
 #include <sstream>
@@ -415,6 +418,61 @@ TEST(SearchCoreTest, RejectedCandidates) {
     Opts o = O().invert(invert);
     search_slice(view_of(o), candidate_matcher("Xb"), input, sink);
     EXPECT_EQ(join(sink.events), join(expand(input, invert ? "m1 m2 m4" : "m3")));
+  }
+}
+
+// A matcher whose probe first lets `rewrite` change the bytes, as another process may
+// rewrite a mapped file between two steps of the search.
+struct RewritingMatcher : SubstringMatcher {
+  using SubstringMatcher::SubstringMatcher;
+  std::shared_ptr<std::function<void()>> rewrite = std::make_shared<std::function<void()>>();
+  auto fast_line_probe(std::string_view haystack) const {
+    if (*rewrite) (*rewrite)();
+    return SubstringMatcher::fast_line_probe(haystack);
+  }
+};
+
+// The line end before the next candidate is gone by the time it is found: its line may
+// not reach back before the search position, or the walks would run backwards.
+TEST(SearchCoreTest, BytesRewrittenBetweenStepsStayWithinTheSearch) {
+  struct Case {
+    Opts opts;
+    std::string input;
+    std::vector<std::size_t> blanked;  // line ends turned to blanks before the 2nd probe
+  };
+  const Case cases[] = {
+      {O().after(1), "X1\nX2\nX3\n", {2}},
+      {O().before(1).after(1), "X1\nl2\nX3\nX4\n", {5, 8}},
+      {O().invert(true), "X1\nl2\nX3\n", {2, 5}},
+      {O().invert(true).after(2), "X1\nl2\nl3\nX4\nl5\n", {2, 5, 8}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.input);
+    SubstringMatcherConfig mc;
+    mc.needles = {"X"};
+    mc.line_terminator = LineTerminator();
+    mc.never_matching_bytes = quenn_matcher::testing::bytes_outside(mc.needles);
+    mc.probe = ProbeMode::Certain;
+    RewritingMatcher matcher(std::move(mc));
+    std::string input = c.input;
+    int probes = 0;
+    *matcher.rewrite = [&] {
+      if (++probes == 2)
+        for (std::size_t i : c.blanked) input[i] = ' ';
+    };
+    RecordingSink sink;
+    EXPECT_EQ(search_slice(view_of(c.opts), matcher, input, sink), "go");
+    EXPECT_GE(probes, 2);
+    // The lines reported come in order, each after the one before.
+    long last = -1;
+    for (const std::string& e : sink.events) {
+      const std::size_t at = e.find('@');
+      if (at == std::string::npos) continue;
+      const long offset = std::stol(e.substr(at + 1));
+      EXPECT_GT(offset, last) << join(sink.events);
+      last = offset;
+    }
+    EXPECT_EQ(sink.events.back().rfind("end ", 0), 0u) << join(sink.events);
   }
 }
 

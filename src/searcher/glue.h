@@ -17,6 +17,7 @@
 #include "searcher/core.h"
 #include "searcher/line_buffer.h"
 #include "searcher/lines.h"
+#include "searcher/mmap.h"
 #include "searcher/sink.h"
 
 namespace quenn_searcher {
@@ -34,6 +35,29 @@ inline SearchEnd search_end(std::optional<uint64_t> binary_offset, uint64_t pos)
   return end;
 }
 
+// Whether the search of a mapped file must end for bytes its map lost: a step of the core
+// stopped on them, the guard saw a lost page, or a write of the sink found its bytes
+// unreadable (`sink_error`).
+template <class Core>
+bool cut_by_loss(Core& core, const platform::MapGuard* guard, const base::Error* sink_error = nullptr) {
+  if (guard == nullptr) return false;
+  return core.source_lost() || (sink_error && platform::is_lost_bytes(*sink_error));
+}
+
+// The end of a search that the loss of mapped bytes cut short: the reader gives the map up
+// (what the sink writes now comes from elsewhere), the sink hears of the end with what was
+// searched before the cut, and the file gets its error.
+template <class Core>
+base::Result<void> end_cut_search(Core& core, platform::MapGuard& guard) {
+  guard.give_up();
+  const uint64_t searched = std::min<uint64_t>(core.pos(), guard.backed_size());
+  if (auto ended = core.sink().on_search_end(core.searcher(), search_end(core.binary_offset(), searched));
+      !ended) {
+    return ended;
+  }
+  return std::unexpected(file_changed_size_error());
+}
+
 }  // namespace detail
 
 // The slice strategy searches a slice in pieces of about this many bytes, cut at line
@@ -42,25 +66,29 @@ inline constexpr std::size_t kSlicePiece = 1 << 20;
 
 // An input that lies whole in memory and needs no transcoding, searched in place. With a
 // guard (a mapped file), each piece ends at the file's last whole line when the file
-// shrank, and the search stops there or once the file lost pages.
+// shrank, and the search stops there; once the map lost pages it stops at once, before
+// anything read from them is used, and fails with file_changed_size_error().
 template <quenn_matcher::Matcher M, SearchSink S>
 class SliceByLineStrategy {
  public:
   SliceByLineStrategy(const SearcherView& view, const M& matcher, std::string_view slice, S& sink,
-                      const platform::MapGuard* guard = nullptr, std::size_t piece = kSlicePiece)
+                      platform::MapGuard* guard = nullptr, std::size_t piece = kSlicePiece)
       : core_(view, matcher, sink, true),
         slice_(slice),
         guard_(guard),
         piece_(std::max<std::size_t>(piece, 1)),
-        term_(view.line_terminator.byte()) {}
+        term_(view.line_terminator.byte()) {
+    core_.guard_map(guard);
+  }
 
   base::Result<void> run() {
     SinkResult started = core_.sink().on_search_start(core_.searcher());
     if (started.is_error()) return std::unexpected(std::move(started).error());
+    bool cut = false;
     if (started.is_go_on()) {
       SinkResult probe = core_.detect_binary(slice_, 0, std::min(slice_.size(), kBinaryProbeLen));
       if (probe.is_error()) return std::unexpected(std::move(probe).error());
-      if (probe.is_go_on()) {
+      if (probe.is_go_on() && !detail::cut_by_loss(core_, guard_)) {
         while (core_.pos() != slice_.size()) {
           VLK_ASSERT(core_.pos() < slice_.size(), "slice search: position beyond the slice");
           // The map was made at the file's size: the first piece needs no look at it.
@@ -69,13 +97,18 @@ class SliceByLineStrategy {
           // piece, so that where it stops does not depend on where pieces end.
           const std::size_t end =
               piece_end(core_.pos(), limit, core_.limit_reached() ? limit - core_.pos() : piece_);
-          if (end <= core_.pos() || (guard_ && guard_->lost())) break;
+          if (end <= core_.pos() || detail::cut_by_loss(core_, guard_)) break;
           SinkResult r = core_.search_lines(slice_.substr(0, end));
-          if (r.is_error()) return std::unexpected(std::move(r).error());
+          if (r.is_error()) {
+            cut = detail::cut_by_loss(core_, guard_, &r.error());
+            if (cut) break;
+            return std::unexpected(std::move(r).error());
+          }
           if (r.is_stop()) break;
         }
       }
     }
+    if (cut || detail::cut_by_loss(core_, guard_)) return detail::end_cut_search(core_, *guard_);
     return core_.sink().on_search_end(core_.searcher(),
                                       detail::search_end(core_.binary_offset(), core_.pos()));
   }
@@ -103,7 +136,7 @@ class SliceByLineStrategy {
 
   SearchCore<M, S> core_;
   std::string_view slice_;
-  const platform::MapGuard* guard_;
+  platform::MapGuard* guard_;
   std::size_t piece_;
   uint8_t term_;
 };
@@ -193,24 +226,36 @@ class RollBufferStrategy {
 // A whole input in memory where matches may span lines: each match widens to the lines
 // that hold it, touching ranges merge, and each merged range is one match event. With
 // invert_match the lines no match touches are reported instead, one event per line.
+//
+// The input is searched whole, not in pieces: with a guard (a mapped file), the search
+// ends at the first match search or line end that met a lost page, before anything of it
+// is used, and fails with file_changed_size_error().
 template <quenn_matcher::Matcher M, SearchSink S>
 class MultiLineStrategy {
  public:
-  MultiLineStrategy(const SearcherView& view, const M& matcher, std::string_view slice, S& sink)
+  MultiLineStrategy(const SearcherView& view, const M& matcher, std::string_view slice, S& sink,
+                    platform::MapGuard* guard = nullptr)
       : core_(view, matcher, sink, true), matcher_(matcher), slice_(slice), view_(view),
-        term_(view.line_terminator.byte()), widener_(slice, term_) {}
+        term_(view.line_terminator.byte()), widener_(slice, term_), guard_(guard) {
+    core_.guard_map(guard);
+  }
 
   base::Result<void> run() {
     SinkResult started = core_.sink().on_search_start(core_.searcher());
     if (started.is_error()) return std::unexpected(std::move(started).error());
+    bool cut = false;
     if (started.is_go_on()) {
       SinkResult probe = core_.detect_binary(slice_, 0, std::min(slice_.size(), kBinaryProbeLen));
       if (probe.is_error()) return std::unexpected(std::move(probe).error());
-      if (probe.is_go_on()) {
+      if (probe.is_go_on() && !detail::cut_by_loss(core_, guard_)) {
         auto searched = search();
-        if (!searched) return std::unexpected(std::move(searched.error()));
+        if (!searched) {
+          cut = detail::cut_by_loss(core_, guard_, &searched.error());
+          if (!cut) return std::unexpected(std::move(searched.error()));
+        }
       }
     }
+    if (cut || detail::cut_by_loss(core_, guard_)) return detail::end_cut_search(core_, *guard_);
     return core_.sink().on_search_end(core_.searcher(),
                                       detail::search_end(core_.binary_offset(), core_.pos()));
   }
@@ -253,6 +298,13 @@ class MultiLineStrategy {
     return std::optional<Match>((*found)->shifted(pos));
   }
 
+  // The lines that hold m, not reaching back before `floor`, where the search for m
+  // started: the line end found there may be gone, when the bytes changed under a map.
+  Match line_range(const Match& m, uint64_t floor) {
+    const Match range = widener_.widen(m);
+    return range.start() >= floor ? range : range.set_start(floor);
+  }
+
   // While pos lies inside the pending range, a match that ends inside it too adds no
   // line: its end is all that is needed, which spares the search for its start wherever
   // matches crowd on one line. The matcher gives the start of any other match.
@@ -262,6 +314,7 @@ class MultiLineStrategy {
     if (pending_ && pos < pending_->end() && !limit_hit()) {
       auto found = matcher_.find_end_from(slice_.substr(pos), 0, pending_->end() - pos);
       if (!found) return quenn_matcher::to_io_error(found.error());
+      if (core_.source_lost()) return SinkResult::stop();
       if (!*found) {
         core_.set_pos(slice_.size());
         return SinkResult::go_on();
@@ -279,6 +332,7 @@ class MultiLineStrategy {
     if (!m) {
       auto found = find();
       if (!found) return std::move(found.error());
+      if (core_.source_lost()) return SinkResult::stop();
       if (!*found) {
         core_.set_pos(slice_.size());
         return SinkResult::go_on();
@@ -286,7 +340,8 @@ class MultiLineStrategy {
       m = **found;
     }
     core_.set_pos(m->is_empty() && m->end() < slice_.size() ? m->end() + 1 : m->end());
-    const Match range = widener_.widen(*m);
+    const Match range = line_range(*m, pos);
+    if (core_.source_lost()) return SinkResult::stop();
     if (!pending_) {
       pending_ = range;
       return SinkResult::go_on();
@@ -294,7 +349,7 @@ class MultiLineStrategy {
     Match old = *pending_;
     pending_.reset();
     if (old.end() >= range.start()) {
-      pending_ = old.set_end(range.end());
+      pending_ = old.set_end(std::max(old.end(), range.end()));
       return SinkResult::go_on();
     }
     pending_ = range;
@@ -321,13 +376,14 @@ class MultiLineStrategy {
 
   // One turn of the inverted search: the lines between pos and the next match's lines.
   SinkResult report_gap() {
+    const uint64_t gap_start = core_.pos();
     auto found = find();
     if (!found) return std::move(found.error());
-    const uint64_t gap_start = core_.pos();
+    if (core_.source_lost()) return SinkResult::stop();
     uint64_t gap_end;
     if (*found) {
-      const Match range = widener_.widen(**found);
-      VLK_ASSERT(range.start() >= gap_start, "assertion failed: start <= end");
+      const Match range = line_range(**found, gap_start);
+      if (core_.source_lost()) return SinkResult::stop();
       gap_end = range.start();
       core_.set_pos(range.end());
     } else {
@@ -357,6 +413,7 @@ class MultiLineStrategy {
   uint8_t term_;
   // Matches come in order, so widening them to lines reuses what the last one found.
   LineWidener widener_;
+  platform::MapGuard* guard_;
   std::optional<Match> pending_;
 };
 

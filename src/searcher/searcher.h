@@ -127,7 +127,7 @@ class Searcher {
   // Bytes in memory; `guard` guards them when they are a mapped file.
   template <quenn_matcher::Matcher M, SearchSink S>
   base::Result<void> search_slice(const M& matcher, std::string_view bytes, S& sink,
-                                  const platform::MapGuard* guard = nullptr);
+                                  platform::MapGuard* guard = nullptr);
   // Any source of bytes (R may be a reference type: the reader is then borrowed).
   template <quenn_matcher::Matcher M, class R, SearchSink S>
     requires ByteReader<std::remove_reference_t<R>>
@@ -227,7 +227,7 @@ base::Result<void> Searcher::search_file(const M& matcher, int fd,
 
 template <quenn_matcher::Matcher M, SearchSink S>
 base::Result<void> Searcher::search_slice(const M& matcher, std::string_view bytes, S& sink,
-                                          const platform::MapGuard* guard) {
+                                          platform::MapGuard* guard) {
   if (auto ok = check_config(matcher); !ok) return std::unexpected(detail::config_to_io(ok.error()));
   if (slice_needs_transcoding(config_.encoding, config_.detect_bom, bytes)) {
     VLK_TRACE(detail::kSearcherTarget, "slice reader: needs transcoding, using generic reader");
@@ -235,7 +235,7 @@ base::Result<void> Searcher::search_slice(const M& matcher, std::string_view byt
   }
   if (multi_line_active(matcher)) {
     VLK_TRACE(detail::kSearcherTarget, "slice reader: searching via multiline strategy");
-    return MultiLineStrategy<M, S>(view(matcher), matcher, bytes, sink).run();
+    return MultiLineStrategy<M, S>(view(matcher), matcher, bytes, sink, guard).run();
   }
   VLK_TRACE(detail::kSearcherTarget, "slice reader: searching via slice-by-line strategy");
   return SliceByLineStrategy<M, S>(view(matcher), matcher, bytes, sink, guard).run();

@@ -24,25 +24,31 @@
 namespace quenn_searcher {
 
 // Bytes already in memory, read as a stream. Over a guarded map, the reads end where the
-// file now ends, and fail with file_changed_size_error() once it shrank.
+// file now ends, and fail with file_changed_size_error() once it shrank; a read that met a
+// lost page keeps none of its bytes, and the map is given up.
 class SliceReader {
  public:
-  explicit SliceReader(std::string_view bytes, const platform::MapGuard* guard = nullptr)
+  explicit SliceReader(std::string_view bytes, platform::MapGuard* guard = nullptr)
       : bytes_(bytes), guard_(guard) {}
   base::Result<std::size_t> read(std::span<char> buf) {
     const std::size_t end = guard_ ? guard_->backed_size() : bytes_.size();
-    if (end < bytes_.size() && pos_ >= end) return std::unexpected(file_changed_size_error());
+    if (end < bytes_.size() && pos_ >= end) return changed_size();
     const std::size_t n = std::min(buf.size(), end - pos_);
     std::memcpy(buf.data(), bytes_.data() + pos_, n);
-    if (guard_ && guard_->lost()) return std::unexpected(file_changed_size_error());
+    if (guard_ && guard_->lost()) return changed_size();
     pos_ += n;
     return n;
   }
 
  private:
+  base::Result<std::size_t> changed_size() {
+    if (guard_) guard_->give_up();
+    return std::unexpected(file_changed_size_error());
+  }
+
   std::string_view bytes_;
   std::size_t pos_ = 0;
-  const platform::MapGuard* guard_;
+  platform::MapGuard* guard_;
 };
 
 // An open file, read from its current position; the file stays the caller's. With its
