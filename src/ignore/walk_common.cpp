@@ -8,15 +8,14 @@
 
 namespace ignore {
 
-base::Result<Listing> list_dir(const DirEntry& dir, bool want_id) {
+base::Result<Listing> list_dir(const DirEntry& dir) {
   auto reader = dir.open_dir();
   if (!reader) return std::unexpected(std::move(reader.error()));
   Listing out;
-  if (want_id) {
-    auto info = platform::stat_fd(reader->fd());
-    if (!info) return std::unexpected(std::move(info.error()));
-    out.id = info->id;
-  }
+  // The identity tells a directory reopened later from the one listed, and finds loops.
+  auto self = platform::stat_fd(reader->fd());
+  if (!self) return std::unexpected(std::move(self.error()));
+  out.id = self->id;
   for (;;) {
     auto e = reader->next();
     if (!e) {
@@ -34,8 +33,10 @@ base::Result<Listing> list_dir(const DirEntry& dir, bool want_id) {
     }
     out.entries.push_back(std::move(le));
   }
-  out.handle = DirHandle::make(dir.parent(), dir.parent() ? dir.name() : dir.path(),
-                               std::move(*reader).take_fd());
+  const bool root = dir.parent() == nullptr;
+  out.handle = DirHandle::make(dir.parent(), root ? dir.path() : dir.name(),
+                               root || dir.follow_link(), std::move(*reader).take_fd(), out.id,
+                               dir.path().size());
   return out;
 }
 

@@ -178,7 +178,7 @@ class Worker {
     std::optional<Listing> listing;
     std::optional<IgnoreError> open_error;
     std::optional<Ignore> child;
-    if (auto l = list_dir(entry, false)) {
+    if (auto l = list_dir(entry)) {
       listing = std::move(*l);
       std::optional<DirNames> names = special_names_in(*listing, node);
       auto [c, err] = node.add_child(entry.path(), names ? &*names : nullptr, listing->handle.get());
@@ -225,13 +225,12 @@ class Worker {
       type = target->type;
       follow = true;
       if (type == platform::FileType::Directory) {
-        for (std::optional<Ignore> n = node; n && !n->above_root(); n = n->parent()) {
-          auto anc = platform::stat_path(n->dir());
-          if (!anc)
+        // The directories from here up to the root, each with the identity it was listed
+        // with and its path a prefix of this one.
+        for (const DirHandle* h = handle.get(); h != nullptr; h = h->parent()) {
+          if (h->id() == target->id)
             return visit(std::unexpected(
-                IgnoreError::from_base(anc.error()).with_path(path).with_depth(depth)));
-          if (anc->id == target->id)
-            return visit(std::unexpected(IgnoreError::loop(n->dir(), path).with_depth(depth)));
+                IgnoreError::loop(path.substr(0, h->path_size()), path).with_depth(depth)));
         }
       }
     }
@@ -270,7 +269,9 @@ ParallelWalker::ParallelWalker(WalkSettings settings, Ignore root)
     : s_(std::move(settings)), root_(std::move(root)) {}
 
 unsigned ParallelWalker::thread_count() const {
-  return resolve_thread_count(s_.threads, platform::cpu_count());
+  // Under a low descriptor limit, more threads would only wait for one another's
+  // descriptors.
+  return std::min(resolve_thread_count(s_.threads, platform::cpu_count()), DirHandle::max_walkers());
 }
 
 base::Result<void> ParallelWalker::run(const VisitorFactory& factory) {
@@ -333,6 +334,16 @@ base::Result<void> ParallelWalker::run_unguarded(const VisitorFactory& factory) 
   std::vector<std::unique_ptr<Worker>> workers;
   for (unsigned i = 0; i < nthreads; ++i)
     workers.push_back(std::make_unique<Worker>(s_, sh, i, factory()));
+  // While several workers run, one short of descriptors waits for another to close one.
+  struct Concurrent {
+    int n;
+    explicit Concurrent(int k) : n(k) { DirHandle::add_concurrent_walkers(n); }
+    void set(int k) {
+      DirHandle::add_concurrent_walkers(k - n);
+      n = k;
+    }
+    ~Concurrent() { DirHandle::add_concurrent_walkers(-n); }
+  } concurrent(static_cast<int>(nthreads));
   std::vector<std::thread> threads;
   threads.reserve(nthreads);
   for (auto& w : workers) {
@@ -346,6 +357,7 @@ base::Result<void> ParallelWalker::run_unguarded(const VisitorFactory& factory) 
       break;
     }
   }
+  concurrent.set(static_cast<int>(std::max<std::size_t>(threads.size(), 1)));
   // With no thread to be had at all, the calling thread does the walk.
   if (threads.empty()) workers.front()->run();
   for (auto& t : threads) t.join();

@@ -44,7 +44,8 @@ class ParallelWalker {
   // Walks everything; returns when every worker has finished. Memory running out in a
   // worker (or in its visitor) stops the walk, which then ends with that error.
   base::Result<void> run(const VisitorFactory& factory);
-  // The number of workers that `run` starts.
+  // The number of workers that `run` starts: as requested, within what the descriptor
+  // limit allows.
   unsigned thread_count() const;
 
  private:

@@ -23,12 +23,16 @@ FileType file_type_from_mode(mode_t mode) {
   }
 }
 
-base::Result<UniqueFd> open_read_at(int dirfd, const std::string& name) {
+base::Result<UniqueFd> open_at(int dirfd, const char* name, int flags) {
   int fd;
-  do fd = ::openat(dirfd, name.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY);
+  do fd = ::openat(dirfd, name, flags | O_CLOEXEC);
   while (fd < 0 && errno == EINTR);
   if (fd < 0) return std::unexpected(base::Error::io(errno));
   return UniqueFd(fd);
+}
+
+base::Result<UniqueFd> open_read_at(int dirfd, const std::string& name) {
+  return open_at(dirfd, name.c_str(), O_RDONLY | O_NOCTTY);
 }
 
 base::Result<UniqueFd> open_read(const std::string& path) { return open_read_at(AT_FDCWD, path); }
