@@ -4,15 +4,19 @@
 
 #include <fcntl.h>
 #include <limits.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "ignore/test_util.h"
 #include "platform/file.h"
+#include "platform/system.h"
 
 namespace ignore {
 namespace {
@@ -160,6 +164,72 @@ TEST(DirHandle, ParentTakesItsDescriptorBackFromAChild) {
   auto f = a->open_file("a.txt");
   ASSERT_TRUE(f) << f.error().display();
   EXPECT_EQ(read_all(*f), "a");
+}
+
+// Lowers the soft descriptor limit for the lifetime of the object.
+class ScopedDescriptorLimit {
+ public:
+  explicit ScopedDescriptorLimit(rlim_t soft) {
+    ::getrlimit(RLIMIT_NOFILE, &saved_);
+    struct rlimit lowered = saved_;
+    lowered.rlim_cur = soft;
+    EXPECT_EQ(::setrlimit(RLIMIT_NOFILE, &lowered), 0);
+  }
+  ~ScopedDescriptorLimit() { ::setrlimit(RLIMIT_NOFILE, &saved_); }
+
+ private:
+  struct rlimit saved_;
+};
+
+// Opens descriptors until none is left.
+std::vector<platform::UniqueFd> use_up_descriptors() {
+  std::vector<platform::UniqueFd> fds;
+  for (;;) {
+    auto fd = platform::open_at(AT_FDCWD, "/dev/null", O_RDONLY);
+    if (!fd) {
+      EXPECT_EQ(fd.error().io_errno(), EMFILE);
+      return fds;
+    }
+    fds.push_back(std::move(*fd));
+  }
+}
+
+// An open that finds the process out of descriptors takes one from a handle that is not
+// in use; with none, it waits while other walker threads may close one, and fails at once
+// when there are none.
+TEST(DirHandle, AnOpenOutOfDescriptorsTakesOneFromAHandleOrWaitsForOne) {
+  TempDir t;
+  t.write("f.txt", "f");
+  for (int i = 0; i < 4; ++i) t.mkdir("d" + std::to_string(i));
+  ScopedBudget plenty(1000);
+  auto root = open_root(t.path());
+  std::vector<std::shared_ptr<const DirHandle>> dirs;
+  for (int i = 0; i < 4; ++i) dirs.push_back(open_child(root, "d" + std::to_string(i)));
+  const int held = DirHandle::held_count();
+  ScopedDescriptorLimit limit(platform::open_descriptor_count() + 8);
+  std::vector<platform::UniqueFd> fillers = use_up_descriptors();
+
+  auto f = root->open_file("f.txt");
+  ASSERT_TRUE(f) << f.error().display();
+  EXPECT_EQ(read_all(*f), "f");
+  EXPECT_EQ(DirHandle::held_count(), held - 1);  // a child gave its up, not the root in use
+
+  // No handle but the root, which the open itself uses: nothing to give up.
+  dirs.clear();
+  f->reset();
+  for (auto& more : use_up_descriptors()) fillers.push_back(std::move(more));
+  EXPECT_EQ(root->open_file("f.txt").error().io_errno(), EMFILE);
+
+  DirHandle::add_concurrent_walkers(2);
+  std::thread other([&] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    fillers.pop_back();
+  });
+  auto waited = root->open_file("f.txt");
+  other.join();
+  DirHandle::add_concurrent_walkers(-2);
+  ASSERT_TRUE(waited) << waited.error().display();
+  EXPECT_EQ(read_all(*waited), "f");
 }
 
 // Removes a chain of directories `name` below `root` from the bottom up, by descriptors:
