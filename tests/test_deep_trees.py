@@ -7,7 +7,7 @@ import resource
 import subprocess
 import unittest
 
-from harness import VLK, Result, TreeTest, main, sanitized, vlk_env
+from harness import VLK, Result, TreeTest, main, vlk_env
 
 DEPTH = 5000
 NAME = "d"  # with its separator, two bytes a level: the deepest paths are 10,000 bytes
@@ -162,7 +162,11 @@ class SixteenDescriptorsTest(TreeTest):
 
 
 def peak_rss_kib(args, cwd):
-    """Runs vlk and returns its peak resident memory in KiB, from its own accounting."""
+    """Runs vlk and returns its peak resident memory in KiB, from its own accounting.
+    A sanitizer build keeps no freed memory aside, so that only live memory counts."""
+    asan = os.environ.get("ASAN_OPTIONS", "")
+    env = vlk_env({"ASAN_OPTIONS": asan + (":" if asan else "") +
+                   "quarantine_size_mb=0:thread_local_quarantine_size_kb=0"})
     pid = os.fork()
     if pid == 0:
         try:
@@ -170,7 +174,7 @@ def peak_rss_kib(args, cwd):
             null = os.open(os.devnull, os.O_RDWR)
             for fd in (0, 1):
                 os.dup2(null, fd)
-            os.execve(VLK, [VLK] + args, vlk_env())
+            os.execve(VLK, [VLK] + args, env)
         finally:
             os._exit(127)
     _, status, usage = os.wait4(pid, 0)
@@ -184,7 +188,6 @@ class DepthMemoryTest(TreeTest):
     # square: at 10,000 levels of two bytes, 100 MB more for each copy.
     DEPTHS = (5000, 10000)
 
-    @unittest.skipIf(sanitized(), "the sanitizer's own memory hides the walk's")
     def test_peak_memory_grows_linearly_with_depth(self):
         peaks = {}
         for depth in self.DEPTHS:

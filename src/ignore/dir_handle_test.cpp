@@ -4,14 +4,13 @@
 
 #include <fcntl.h>
 #include <limits.h>
+#include <pthread.h>
 #include <sys/resource.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "ignore/test_util.h"
@@ -194,6 +193,16 @@ std::vector<platform::UniqueFd> use_up_descriptors() {
   }
 }
 
+// Descriptors, one of which a thread of its own closes a little later.
+struct Closer {
+  std::vector<platform::UniqueFd> fds;
+  static void* close_one_later(void* self) {
+    ::usleep(20'000);
+    static_cast<Closer*>(self)->fds.pop_back();
+    return nullptr;
+  }
+};
+
 // An open that finds the process out of descriptors takes one from a handle that is not
 // in use; with none, it waits while other walker threads may close one, and fails at once
 // when there are none.
@@ -207,7 +216,8 @@ TEST(DirHandle, AnOpenOutOfDescriptorsTakesOneFromAHandleOrWaitsForOne) {
   for (int i = 0; i < 4; ++i) dirs.push_back(open_child(root, "d" + std::to_string(i)));
   const int held = DirHandle::held_count();
   ScopedDescriptorLimit limit(platform::open_descriptor_count() + 8);
-  std::vector<platform::UniqueFd> fillers = use_up_descriptors();
+  Closer closer;
+  closer.fds = use_up_descriptors();
 
   auto f = root->open_file("f.txt");
   ASSERT_TRUE(f) << f.error().display();
@@ -217,16 +227,15 @@ TEST(DirHandle, AnOpenOutOfDescriptorsTakesOneFromAHandleOrWaitsForOne) {
   // No handle but the root, which the open itself uses: nothing to give up.
   dirs.clear();
   f->reset();
-  for (auto& more : use_up_descriptors()) fillers.push_back(std::move(more));
+  for (auto& more : use_up_descriptors()) closer.fds.push_back(std::move(more));
   EXPECT_EQ(root->open_file("f.txt").error().io_errno(), EMFILE);
 
+  // Another walker thread closes one a little later.
   DirHandle::add_concurrent_walkers(2);
-  std::thread other([&] {
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    fillers.pop_back();
-  });
+  pthread_t other;
+  ASSERT_EQ(::pthread_create(&other, nullptr, &Closer::close_one_later, &closer), 0);
   auto waited = root->open_file("f.txt");
-  other.join();
+  ::pthread_join(other, nullptr);
   DirHandle::add_concurrent_walkers(-2);
   ASSERT_TRUE(waited) << waited.error().display();
   EXPECT_EQ(read_all(*waited), "f");
