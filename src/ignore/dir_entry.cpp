@@ -36,7 +36,7 @@ base::Error no_longer_a_file() {
 
 }  // namespace
 
-base::Result<platform::UniqueFd> DirEntry::open_read() const {
+base::Result<platform::UniqueFd> DirEntry::open_read(std::optional<platform::FileInfo>* info) const {
   // A path named by the user opens as it always has: a named pipe given on the command
   // line is read, waiting for its writer.
   if (!parent_) return DirHandle::open_path(path_, O_RDONLY | O_NOCTTY);
@@ -46,12 +46,15 @@ base::Result<platform::UniqueFd> DirEntry::open_read() const {
   const int flags = O_NONBLOCK | (follow_link_ ? 0 : O_NOFOLLOW);
   auto fd = parent_->open_file(name(), flags);
   if (!fd) {
-    if (fd.error().io_errno() == ELOOP && !follow_link_) return std::unexpected(no_longer_a_file());
+    // A link refused, or a socket that cannot be opened.
+    const int e = fd.error().io_errno();
+    if ((e == ELOOP && !follow_link_) || e == ENXIO) return std::unexpected(no_longer_a_file());
     return fd;
   }
-  auto info = platform::stat_fd(fd->get());
-  if (!info) return std::unexpected(std::move(info.error()));
-  if (!info->is_file()) return std::unexpected(no_longer_a_file());
+  auto now = platform::fstat_fd(fd->get());
+  if (!now) return std::unexpected(std::move(now.error()));
+  if (!now->is_file()) return std::unexpected(no_longer_a_file());
+  if (info) *info = std::move(*now);
   return fd;
 }
 

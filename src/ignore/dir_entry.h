@@ -43,8 +43,8 @@ class DirEntry {
   std::string_view name() const { return std::string_view(path_).substr(path_.size() - name_size_); }
   // Opens the entry for reading: by name through its directory when it has one, else
   // by its path. A walked entry that is no longer the regular file it was listed as is an
-  // error.
-  base::Result<platform::UniqueFd> open_read() const;
+  // error; its information, taken to tell, goes to `info` when given.
+  base::Result<platform::UniqueFd> open_read(std::optional<platform::FileInfo>* info = nullptr) const;
   // Lists the entry, a directory, the same way; never through a link the walk did not
   // follow.
   base::Result<platform::DirReader> open_dir() const;

@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <chrono>
 #include <mutex>
+#include <new>
 #include <thread>
 #include <vector>
 
@@ -52,9 +53,11 @@ struct HandleRegistry {
   std::mutex mu;
   std::list<const DirHandle*> held;
 
+  // Never destroyed: a handle may still go while the process exits.
   static HandleRegistry& get() {
-    static HandleRegistry r;
-    return r;
+    alignas(HandleRegistry) static unsigned char storage[sizeof(HandleRegistry)];
+    static HandleRegistry* r = ::new (storage) HandleRegistry;
+    return *r;
   }
 
   // Closes the descriptor of the oldest handle that nothing else is using, so that an

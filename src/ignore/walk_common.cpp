@@ -13,7 +13,7 @@ base::Result<Listing> list_dir(const DirEntry& dir) {
   if (!reader) return std::unexpected(std::move(reader.error()));
   Listing out;
   // The identity tells a directory reopened later from the one listed, and finds loops.
-  auto self = platform::stat_fd(reader->fd());
+  auto self = platform::fstat_fd(reader->fd());
   if (!self) return std::unexpected(std::move(self.error()));
   out.id = self->id;
   for (;;) {

@@ -59,6 +59,8 @@ base::Result<void> write_all(int fd, std::string_view bytes);
 base::Result<FileInfo> stat_path(const std::string& path);
 base::Result<FileInfo> lstat_path(const std::string& path);
 base::Result<FileInfo> stat_fd(int fd);
+// The same without the creation time, by the cheaper fstat: for a check on every file.
+base::Result<FileInfo> fstat_fd(int fd);
 base::Result<FileInfo> stat_at(int dirfd, const std::string& name, bool follow_links);
 
 }  // namespace platform
