@@ -36,7 +36,8 @@ base::Error no_longer_a_file() {
 
 }  // namespace
 
-base::Result<platform::UniqueFd> DirEntry::open_read(std::optional<platform::FileInfo>* info) const {
+base::Result<platform::UniqueFd> DirEntry::open_read(
+    std::optional<platform::FileInfo>* info) const {
   // A path named by the user opens as it always has: a named pipe given on the command
   // line is read, waiting for its writer.
   if (!parent_) return DirHandle::open_path(path_, O_RDONLY | O_NOCTTY);

@@ -44,7 +44,8 @@ class DirEntry {
   // Opens the entry for reading: by name through its directory when it has one, else
   // by its path. A walked entry that is no longer the regular file it was listed as is an
   // error; its information, taken to tell, goes to `info` when given.
-  base::Result<platform::UniqueFd> open_read(std::optional<platform::FileInfo>* info = nullptr) const;
+  base::Result<platform::UniqueFd> open_read(
+      std::optional<platform::FileInfo>* info = nullptr) const;
   // Lists the entry, a directory, the same way; never through a link the walk did not
   // follow.
   base::Result<platform::DirReader> open_dir() const;

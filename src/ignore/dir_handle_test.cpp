@@ -54,7 +54,8 @@ std::shared_ptr<const DirHandle> open_child(const std::shared_ptr<const DirHandl
     return nullptr;
   }
   const platform::FileId id = id_of(*fd);
-  return DirHandle::make(parent, name, false, std::move(*fd), id, parent->path_size() + 1 + name.size());
+  return DirHandle::make(parent, name, false, std::move(*fd), id,
+                         parent->path_size() + 1 + name.size());
 }
 
 // Sets the budget for the lifetime of the object.

@@ -77,7 +77,7 @@ void Walker::enter_dir(DirEntry& entry, const Ignore& parent) {
   // The listing comes first, so that the node knows which ignore files exist.
   std::optional<base::Result<Listing>> listing;
   if (!s_.max_depth || entry.depth() < *s_.max_depth)
-    listing = list_dir(entry);
+    listing = list_dir(entry, s_.follow_links || s_.same_file_system);
   std::optional<DirNames> names;
   if (listing && *listing) names = special_names_in(**listing, parent);
   const DirHandle* handle = listing && *listing ? (*listing)->handle.get() : nullptr;
@@ -112,8 +112,8 @@ void Walker::open_pending() {
   }
   const std::size_t path_size = p.path.size();
   path_ = std::move(p.path);
-  stack_.push_back(
-      Frame{path_size, std::move(listing->entries), 0, p.depth, std::move(p.ig), std::move(listing->handle)});
+  stack_.push_back(Frame{path_size, std::move(listing->entries), 0, p.depth, std::move(p.ig),
+                         std::move(listing->handle)});
 }
 
 std::optional<WalkResult> Walker::process(Frame& f, ListedEntry& l) {
@@ -136,8 +136,8 @@ std::optional<WalkResult> Walker::process(Frame& f, ListedEntry& l) {
     if (type == platform::FileType::Directory) {
       for (const Frame& anc : stack_) {
         if (anc.dir->id() == target->id) {
-          queued_.push_back(
-              std::unexpected(IgnoreError::loop(std::string(path_of(anc)), path).with_depth(depth)));
+          queued_.push_back(std::unexpected(
+              IgnoreError::loop(std::string(path_of(anc)), path).with_depth(depth)));
           return std::nullopt;
         }
       }

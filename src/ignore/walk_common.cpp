@@ -8,14 +8,15 @@
 
 namespace ignore {
 
-base::Result<Listing> list_dir(const DirEntry& dir) {
+base::Result<Listing> list_dir(const DirEntry& dir, bool want_id) {
   auto reader = dir.open_dir();
   if (!reader) return std::unexpected(std::move(reader.error()));
   Listing out;
-  // The identity tells a directory reopened later from the one listed, and finds loops.
-  auto self = platform::fstat_fd(reader->fd());
-  if (!self) return std::unexpected(std::move(self.error()));
-  out.id = self->id;
+  if (want_id) {
+    auto self = platform::fstat_fd(reader->fd());
+    if (!self) return std::unexpected(std::move(self.error()));
+    out.id = self->id;
+  }
   for (;;) {
     auto e = reader->next();
     if (!e) {
@@ -35,7 +36,8 @@ base::Result<Listing> list_dir(const DirEntry& dir) {
   }
   const bool root = dir.parent() == nullptr;
   out.handle = DirHandle::make(dir.parent(), root ? dir.path() : dir.name(),
-                               root || dir.follow_link(), std::move(*reader).take_fd(), out.id,
+                               root || dir.follow_link(), std::move(*reader).take_fd(),
+                               want_id ? std::optional(out.id) : std::nullopt,
                                dir.path().size());
   return out;
 }

@@ -26,13 +26,13 @@ struct ListedEntry {
 struct Listing {
   std::vector<ListedEntry> entries;
   std::optional<base::Error> error;  // a read error part-way; the entries before it stay
-  platform::FileId id;               // the directory's identity
+  platform::FileId id;               // the directory's identity, when asked for
   std::shared_ptr<const DirHandle> handle;  // the directory, for opening its entries
 };
 
 // Lists the directory `dir` whole (types from d_type, lstat where the file system does not
 // say), opened through the directory that listed it.
-base::Result<Listing> list_dir(const DirEntry& dir);
+base::Result<Listing> list_dir(const DirEntry& dir, bool want_id);
 
 // The special names of `ig` that a complete listing holds; nothing when the listing
 // stopped early.

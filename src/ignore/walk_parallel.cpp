@@ -178,7 +178,7 @@ class Worker {
     std::optional<Listing> listing;
     std::optional<IgnoreError> open_error;
     std::optional<Ignore> child;
-    if (auto l = list_dir(entry)) {
+    if (auto l = list_dir(entry, s_.follow_links)) {
       listing = std::move(*l);
       std::optional<DirNames> names = special_names_in(*listing, node);
       auto [c, err] = node.add_child(entry.path(), names ? &*names : nullptr, listing->handle.get());
@@ -271,7 +271,8 @@ ParallelWalker::ParallelWalker(WalkSettings settings, Ignore root)
 unsigned ParallelWalker::thread_count() const {
   // Under a low descriptor limit, more threads would only wait for one another's
   // descriptors.
-  return std::min(resolve_thread_count(s_.threads, platform::cpu_count()), DirHandle::max_walkers());
+  return std::min(resolve_thread_count(s_.threads, platform::cpu_count()),
+                  DirHandle::max_walkers());
 }
 
 base::Result<void> ParallelWalker::run(const VisitorFactory& factory) {
