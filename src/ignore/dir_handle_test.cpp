@@ -216,6 +216,9 @@ TEST(DirHandle, AnOpenOutOfDescriptorsTakesOneFromAHandleOrWaitsForOne) {
   std::vector<std::shared_ptr<const DirHandle>> dirs;
   for (int i = 0; i < 4; ++i) dirs.push_back(open_child(root, "d" + std::to_string(i)));
   const int held = DirHandle::held_count();
+  // A handle made and dropped while descriptors remain: the sanitizers' first check of a
+  // type needs one of its own.
+  open_child(root, "d0").reset();
   ScopedDescriptorLimit limit(platform::open_descriptor_count() + 8);
   Closer closer;
   closer.fds = use_up_descriptors();
