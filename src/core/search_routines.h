@@ -27,14 +27,16 @@ SearchOutcome outcome_from(const Sink& sink) {
 // Searches the open file `fd`, shown as `path`, with one matcher (not a variant). When the
 // search fails, `matched_before_error` says whether the haystack counted as matched up to
 // the failure (a broken pipe after the first printed match still ends a run as matched).
+// `known` is the file's information when the open already took it.
 template <class M, class W>
 base::Result<SearchOutcome> search_file(const M& matcher, quenn_searcher::Searcher& searcher,
                                         flags::OutputPrinter<W>& printer, std::string_view path,
-                                        int fd, bool& matched_before_error) {
+                                        int fd, bool& matched_before_error,
+                                        const platform::FileInfo* known = nullptr) {
   return std::visit(
       [&](auto& p) -> base::Result<SearchOutcome> {
         auto sink = p.sink_for_path(matcher, path);
-        if (auto r = searcher.search_file(matcher, fd, path, sink); !r) {
+        if (auto r = searcher.search_file(matcher, fd, path, sink, known); !r) {
           matched_before_error = sink.has_match();
           return std::unexpected(std::move(r.error()));
         }

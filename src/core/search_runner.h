@@ -177,11 +177,13 @@ base::Result<SearchOutcome> SearchRunner<W>::search_unguarded(const Haystack& ha
   if (preprocessor_applies(config_, path)) return search_with_preprocessor(haystack);
   if (decomp_ && decomp_->rules().matches(path)) return search_decompressed(path);
   // Opened through the walker's directory by name; an open error comes before any output.
-  auto file = haystack.entry().open_read();
+  std::optional<platform::FileInfo> info;
+  auto file = haystack.entry().open_read(&info);
   if (!file) return std::unexpected(std::move(file.error()));
   return std::visit(
       [&](const auto& m) {
-        return vlk::search_file(m, searcher_, printer_, path, file->get(), matched_before_error_);
+        return vlk::search_file(m, searcher_, printer_, path, file->get(), matched_before_error_,
+                                info ? &*info : nullptr);
       },
       matcher_);
 }

@@ -112,7 +112,7 @@ std::shared_ptr<Ignore::Node> Ignore::make_child(std::string_view dir_view, Part
   std::string dir(dir_view);
   auto n = std::make_shared<Node>();
   n->compiled_cache = p.compiled_cache;
-  n->dir = dir;
+  if (p.above_root) n->dir = dir;
   n->common = p.common;
   n->parent = n_;
   n->root_absolute_path = p.root_absolute_path;

@@ -70,13 +70,8 @@ class Ignore {
   // True when the walker is to skip `entry`, judged against this (its directory's) node.
   bool match_entry(const DirEntry& entry) const;
 
-  const std::string& dir() const { return n_->dir; }
   bool above_root() const { return n_->above_root; }
   bool in_repository() const { return n_->in_repository; }
-  std::optional<Ignore> parent() const {
-    if (!n_->parent) return std::nullopt;
-    return Ignore(n_->parent);
-  }
 
  private:
   friend class IgnoreBuilder;
@@ -97,6 +92,8 @@ class Ignore {
   };
   struct Node {
     std::shared_ptr<Cache> compiled_cache;
+    // Only above the walk and at its roots: the nodes below need no path of their own,
+    // and one for each would make a deep walk's memory grow with the square of its depth.
     std::string dir;
     std::shared_ptr<const Common> common;
     std::shared_ptr<const Node> parent;

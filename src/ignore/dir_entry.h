@@ -42,9 +42,12 @@ class DirEntry {
   // The entry's name in its parent directory, when it has one.
   std::string_view name() const { return std::string_view(path_).substr(path_.size() - name_size_); }
   // Opens the entry for reading: by name through its directory when it has one, else
-  // by its path.
-  base::Result<platform::UniqueFd> open_read() const;
-  // Lists the entry, a directory, the same way.
+  // by its path. A walked entry that is no longer the regular file it was listed as is an
+  // error; its information, taken to tell, goes to `info` when given.
+  base::Result<platform::UniqueFd> open_read(
+      std::optional<platform::FileInfo>* info = nullptr) const;
+  // Lists the entry, a directory, the same way; never through a link the walk did not
+  // follow.
   base::Result<platform::DirReader> open_dir() const;
   base::Result<platform::FileInfo> stat(bool follow_links) const;
   bool is_stdin() const { return source_ == Source::Stdin; }

@@ -110,12 +110,14 @@ void Walker::open_pending() {
                        });
     }
   }
-  stack_.push_back(Frame{std::move(p.path), std::move(listing->entries), 0, p.depth,
-                         std::move(p.ig), listing->id, std::move(listing->handle)});
+  const std::size_t path_size = p.path.size();
+  path_ = std::move(p.path);
+  stack_.push_back(Frame{path_size, std::move(listing->entries), 0, p.depth, std::move(p.ig),
+                         std::move(listing->handle)});
 }
 
 std::optional<WalkResult> Walker::process(Frame& f, ListedEntry& l) {
-  std::string path = join_path(f.path, l.name);
+  std::string path = join_path(path_of(f), l.name);
   std::size_t depth = f.depth + 1;
   if (l.type_error) {
     queued_.push_back(std::unexpected(iter_io_error(path, *l.type_error)));
@@ -133,8 +135,9 @@ std::optional<WalkResult> Walker::process(Frame& f, ListedEntry& l) {
     follow = true;
     if (type == platform::FileType::Directory) {
       for (const Frame& anc : stack_) {
-        if (anc.id == target->id) {
-          queued_.push_back(std::unexpected(IgnoreError::loop(anc.path, path).with_depth(depth)));
+        if (anc.dir->id() == target->id) {
+          queued_.push_back(std::unexpected(
+              IgnoreError::loop(std::string(path_of(anc)), path).with_depth(depth)));
           return std::nullopt;
         }
       }

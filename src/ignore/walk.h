@@ -6,6 +6,7 @@
 #include <expected>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "ignore/dir.h"
@@ -24,13 +25,14 @@ class Walker {
   std::optional<WalkResult> next();
 
  private:
+  // A directory being walked. Its path is the first `path_size` bytes of `path_`: each
+  // frame's path begins with its parent's, so the depth costs one path, not one a level.
   struct Frame {
-    std::string path;
+    std::size_t path_size = 0;
     std::vector<ListedEntry> entries;
     std::size_t next = 0;
     std::size_t depth = 0;
     Ignore ig;
-    platform::FileId id;
     std::shared_ptr<const DirHandle> dir;
   };
   struct Pending {
@@ -45,11 +47,15 @@ class Walker {
   // The entry to yield, if any; errors go to the queue.
   std::optional<WalkResult> process(Frame& f, ListedEntry& l);
   bool wants(std::size_t depth) const { return !s_.min_depth || depth >= *s_.min_depth; }
+  std::string_view path_of(const Frame& f) const {
+    return std::string_view(path_).substr(0, f.path_size);
+  }
 
   WalkSettings s_;
   Ignore ig_root_;
   std::size_t next_root_ = 0;
   std::vector<Frame> stack_;
+  std::string path_;  // the path of the deepest frame entered, holding every frame's
   std::optional<Pending> pending_;
   std::deque<WalkResult> queued_;
   uint64_t root_dev_ = 0;

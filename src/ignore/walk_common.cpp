@@ -13,9 +13,9 @@ base::Result<Listing> list_dir(const DirEntry& dir, bool want_id) {
   if (!reader) return std::unexpected(std::move(reader.error()));
   Listing out;
   if (want_id) {
-    auto info = platform::stat_fd(reader->fd());
-    if (!info) return std::unexpected(std::move(info.error()));
-    out.id = info->id;
+    auto self = platform::fstat_fd(reader->fd());
+    if (!self) return std::unexpected(std::move(self.error()));
+    out.id = self->id;
   }
   for (;;) {
     auto e = reader->next();
@@ -34,8 +34,11 @@ base::Result<Listing> list_dir(const DirEntry& dir, bool want_id) {
     }
     out.entries.push_back(std::move(le));
   }
-  out.handle = DirHandle::make(dir.parent(), dir.parent() ? dir.name() : dir.path(),
-                               std::move(*reader).take_fd());
+  const bool root = dir.parent() == nullptr;
+  out.handle = DirHandle::make(dir.parent(), root ? dir.path() : dir.name(),
+                               root || dir.follow_link(), std::move(*reader).take_fd(),
+                               want_id ? std::optional(out.id) : std::nullopt,
+                               dir.path().size());
   return out;
 }
 

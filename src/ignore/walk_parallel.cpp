@@ -179,7 +179,7 @@ class Worker {
     std::optional<Listing> listing;
     std::optional<IgnoreError> open_error;
     std::optional<Ignore> child;
-    if (auto l = list_dir(entry, false)) {
+    if (auto l = list_dir(entry, s_.follow_links)) {
       listing = std::move(*l);
       std::optional<DirNames> names = special_names_in(*listing, node);
       auto [c, err] = node.add_child(entry.path(), names ? &*names : nullptr, listing->handle.get());
@@ -226,13 +226,12 @@ class Worker {
       type = target->type;
       follow = true;
       if (type == platform::FileType::Directory) {
-        for (std::optional<Ignore> n = node; n && !n->above_root(); n = n->parent()) {
-          auto anc = platform::stat_path(n->dir());
-          if (!anc)
+        // The directories from here up to the root, each with the identity it was listed
+        // with and its path a prefix of this one.
+        for (const DirHandle* h = handle.get(); h != nullptr; h = h->parent()) {
+          if (h->id() == target->id)
             return visit(std::unexpected(
-                IgnoreError::from_base(anc.error()).with_path(path).with_depth(depth)));
-          if (anc->id == target->id)
-            return visit(std::unexpected(IgnoreError::loop(n->dir(), path).with_depth(depth)));
+                IgnoreError::loop(path.substr(0, h->path_size()), path).with_depth(depth)));
         }
       }
     }
@@ -284,7 +283,10 @@ unsigned workers_within(std::optional<uint64_t> limit, std::optional<uint64_t> i
 }
 
 unsigned ParallelWalker::thread_count() const {
-  const unsigned wanted = resolve_thread_count(s_.threads, platform::cpu_count());
+  // Under a low descriptor limit, more threads would only wait for one another's
+  // descriptors.
+  const unsigned wanted =
+      std::min(resolve_thread_count(s_.threads, platform::cpu_count()), DirHandle::max_walkers());
   const std::optional<uint64_t> limit = platform::address_space_limit();
   if (!limit) return wanted;
   const unsigned fit = workers_within(limit, platform::address_space_in_use());
@@ -357,6 +359,16 @@ base::Result<void> ParallelWalker::run_unguarded(const VisitorFactory& factory) 
   std::vector<std::unique_ptr<Worker>> workers;
   for (unsigned i = 0; i < nthreads; ++i)
     workers.push_back(std::make_unique<Worker>(s_, sh, i, factory()));
+  // While several workers run, one short of descriptors waits for another to close one.
+  struct Concurrent {
+    int n;
+    explicit Concurrent(int k) : n(k) { DirHandle::add_concurrent_walkers(n); }
+    void set(int k) {
+      DirHandle::add_concurrent_walkers(k - n);
+      n = k;
+    }
+    ~Concurrent() { DirHandle::add_concurrent_walkers(-n); }
+  } concurrent(static_cast<int>(nthreads));
   // Joining threads: whatever leaves this scope (an exception included) first waits for
   // the started workers, which use `sh` and `workers`.
   std::vector<std::jthread> threads;
@@ -377,6 +389,7 @@ base::Result<void> ParallelWalker::run_unguarded(const VisitorFactory& factory) 
   if (refused)
     VLK_DEBUG("ignore::walk", "started ", threads.size(), " of ", nthreads, " walker threads: ",
               refused.message());
+  concurrent.set(static_cast<int>(std::max<std::size_t>(threads.size(), 1)));
   // With no thread to be had (or wanted), the calling thread does the walk.
   if (threads.empty()) workers.front()->run();
   for (auto& t : threads) t.join();

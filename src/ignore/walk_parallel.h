@@ -48,8 +48,9 @@ class ParallelWalker {
   // Walks everything; returns when every worker has finished. Memory running out in a
   // worker (or in its visitor) stops the walk, which then ends with that error.
   base::Result<void> run(const VisitorFactory& factory);
-  // The number of workers that `run` uses: resolve_thread_count, bounded by
-  // workers_within at the time of the call. One worker runs on the calling thread.
+  // The number of workers that `run` uses: resolve_thread_count, within what the
+  // descriptor limit allows, bounded by workers_within at the time of the call. One
+  // worker runs on the calling thread.
   unsigned thread_count() const;
 
  private:

@@ -23,6 +23,8 @@ class DirReader {
  public:
   // Opens `path` (relative to `dirfd`, or the working directory with AT_FDCWD).
   static base::Result<DirReader> open(const std::string& path, int dirfd = AT_FDCWD);
+  // Reads the directory already open at `fd`.
+  static DirReader adopt(UniqueFd fd) { return DirReader(std::move(fd)); }
 
   // The next entry other than "." and "..", nothing at the end, or an error.
   base::Result<std::optional<DirEntryInfo>> next();

@@ -23,12 +23,16 @@ FileType file_type_from_mode(mode_t mode) {
   }
 }
 
-base::Result<UniqueFd> open_read_at(int dirfd, const std::string& name) {
+base::Result<UniqueFd> open_at(int dirfd, const char* name, int flags) {
   int fd;
-  do fd = ::openat(dirfd, name.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY);
+  do fd = ::openat(dirfd, name, flags | O_CLOEXEC);
   while (fd < 0 && errno == EINTR);
   if (fd < 0) return std::unexpected(base::Error::io(errno));
   return UniqueFd(fd);
+}
+
+base::Result<UniqueFd> open_read_at(int dirfd, const std::string& name) {
+  return open_at(dirfd, name.c_str(), O_RDONLY | O_NOCTTY);
 }
 
 base::Result<UniqueFd> open_read(const std::string& path) { return open_read_at(AT_FDCWD, path); }
@@ -85,6 +89,19 @@ base::Result<FileInfo> lstat_path(const std::string& path) {
 }
 
 base::Result<FileInfo> stat_fd(int fd) { return do_statx(fd, "", AT_EMPTY_PATH); }
+
+base::Result<FileInfo> fstat_fd(int fd) {
+  struct stat st;
+  if (::fstat(fd, &st) != 0) return std::unexpected(base::Error::io(errno));
+  FileInfo fi;
+  fi.type = file_type_from_mode(st.st_mode);
+  fi.size = static_cast<uint64_t>(st.st_size);
+  // The same encoding of the device as stat_fd's, so that the identities compare.
+  fi.id = FileId{makedev(major(st.st_dev), minor(st.st_dev)), st.st_ino};
+  fi.modified = Timestamp{st.st_mtim.tv_sec, static_cast<uint32_t>(st.st_mtim.tv_nsec)};
+  fi.accessed = Timestamp{st.st_atim.tv_sec, static_cast<uint32_t>(st.st_atim.tv_nsec)};
+  return fi;
+}
 
 base::Result<FileInfo> stat_at(int dirfd, const std::string& name, bool follow_links) {
   return do_statx(dirfd, name.c_str(), follow_links ? 0 : AT_SYMLINK_NOFOLLOW);

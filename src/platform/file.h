@@ -47,6 +47,8 @@ FileType file_type_from_mode(mode_t mode);
 // Opens for reading (O_CLOEXEC always).
 base::Result<UniqueFd> open_read(const std::string& path);
 base::Result<UniqueFd> open_read_at(int dirfd, const std::string& name);
+// openat with O_CLOEXEC added to `flags`, retrying on EINTR.
+base::Result<UniqueFd> open_at(int dirfd, const char* name, int flags);
 
 // Reads up to buf.size() bytes, retrying on EINTR; 0 means end of input.
 base::Result<std::size_t> read_some(int fd, std::span<char> buf);
@@ -57,6 +59,8 @@ base::Result<void> write_all(int fd, std::string_view bytes);
 base::Result<FileInfo> stat_path(const std::string& path);
 base::Result<FileInfo> lstat_path(const std::string& path);
 base::Result<FileInfo> stat_fd(int fd);
+// The same without the creation time, by the cheaper fstat: for a check on every file.
+base::Result<FileInfo> fstat_fd(int fd);
 base::Result<FileInfo> stat_at(int dirfd, const std::string& name, bool follow_links);
 
 }  // namespace platform

@@ -56,6 +56,13 @@ TEST_F(TempDir, StatReportsTypeSizeAndIdentity) {
   auto fd = open_read(path("f"));
   ASSERT_TRUE(fd);
   EXPECT_EQ(stat_fd(fd->get())->id, f->id);
+  // The cheaper look tells the same type, size, identity and times.
+  auto quick = fstat_fd(fd->get());
+  ASSERT_TRUE(quick);
+  EXPECT_EQ(quick->type, f->type);
+  EXPECT_EQ(quick->size, f->size);
+  EXPECT_EQ(quick->id, f->id);
+  EXPECT_EQ(quick->modified, f->modified);
   EXPECT_TRUE(::fcntl(fd->get(), F_GETFD) & FD_CLOEXEC);
 
   struct stat st;

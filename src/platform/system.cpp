@@ -13,6 +13,8 @@
 #include <cstdlib>
 #include <vector>
 
+#include "platform/dir.h"
+
 namespace platform {
 
 std::optional<std::string> env_var(const char* name) {
@@ -74,6 +76,18 @@ unsigned open_file_limit() {
   if (::getrlimit(RLIMIT_NOFILE, &lim) != 0) return 1024;  // the common default
   if (lim.rlim_cur == RLIM_INFINITY || lim.rlim_cur > INT_MAX) return INT_MAX;
   return static_cast<unsigned>(lim.rlim_cur);
+}
+
+unsigned open_descriptor_count() {
+  auto reader = DirReader::open("/proc/self/fd");
+  if (!reader) return 3;
+  unsigned n = 0;
+  while (auto e = reader->next()) {
+    if (!*e) break;
+    ++n;
+  }
+  // Less the reader's own.
+  return n > 0 ? n - 1 : 3;
 }
 
 bool stdout_is_terminal() { return ::isatty(1) == 1; }

@@ -27,6 +27,9 @@ unsigned cpu_count();
 
 // The soft limit on open file descriptors (RLIMIT_NOFILE), capped at what an int holds.
 unsigned open_file_limit();
+// The file descriptors this process has open now; 3 (the standard ones) when that cannot
+// be read.
+unsigned open_descriptor_count();
 
 bool stdout_is_terminal();
 bool stdin_is_terminal();

@@ -120,10 +120,12 @@ class Searcher {
   template <quenn_matcher::Matcher M, SearchSink S>
   base::Result<void> search_path(const M& matcher, std::string_view path, S& sink);
   // An open file: mapped whole, or read from its current position (the start, after a
-  // fresh open); `path` serves the log lines only.
+  // fresh open); `path` serves the log lines only. `known`, when given, is the file's
+  // information as stat_fd (or fstat_fd) gave it just after the open, so that it is not
+  // taken twice.
   template <quenn_matcher::Matcher M, SearchSink S>
   base::Result<void> search_file(const M& matcher, int fd, std::optional<std::string_view> path,
-                                 S& sink);
+                                 S& sink, const platform::FileInfo* known = nullptr);
   // Bytes in memory; `guard` guards them when they are a mapped file.
   template <quenn_matcher::Matcher M, SearchSink S>
   base::Result<void> search_slice(const M& matcher, std::string_view bytes, S& sink,
@@ -186,14 +188,16 @@ base::Result<void> Searcher::search_path(const M& matcher, std::string_view path
 
 template <quenn_matcher::Matcher M, SearchSink S>
 base::Result<void> Searcher::search_file(const M& matcher, int fd,
-                                         std::optional<std::string_view> path, S& sink) {
+                                         std::optional<std::string_view> path, S& sink,
+                                         const platform::FileInfo* known) {
   // Where the file was looked at for a map anyway, a read file's size is known and
   // reading ends there without a last read to find the end. (Files under /proc report 0
   // and still have content.) Without maps the look costs what that last read costs, and
-  // is taken only for line numbers: knowing the end, the last buffer's lines need no count.
+  // is taken only for line numbers (knowing the end, the last buffer's lines need no
+  // count), or when the caller took it already.
   std::optional<uint64_t> size;
-  if (config_.mmap == MmapPolicy::Try || config_.line_number) {
-    const auto info = platform::stat_fd(fd);
+  if (known || config_.mmap == MmapPolicy::Try || config_.line_number) {
+    const base::Result<platform::FileInfo> info = known ? *known : platform::stat_fd(fd);
     if (auto map = open_memory_map(config_.mmap, fd, info, path)) {
       VLK_TRACE(detail::kSearcherTarget, debug_path(path), ": searching via memory map");
       platform::MapGuard guard(map->map(), fd);
