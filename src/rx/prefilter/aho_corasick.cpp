@@ -46,32 +46,34 @@ class AhoCorasick::Source {
   const bool* used() const { return used_; }
   const bool* first() const { return first_; }
   // Bytes become their classes.
-  void map_bytes(const uint16_t* byte_class) {
+  void map_bytes(const uint32_t* byte_class) {
     for (auto& c : cls_) c = byte_class[c];
-    wide_ = std::any_of(byte_class, byte_class + 256, [](uint16_t c) { return c > 0xFF; });
+    key_bits_ = std::any_of(byte_class, byte_class + 256, [](uint32_t c) { return c > 0xFF; }) ? 16 : 8;
   }
   explicit Source(const LiteralSet& set) : set_(&set) {
     cls_.reserve(set.total_units());
     begin_.reserve(set.size() + 1);
     for (const auto& l : set.literals()) {
       begin_.push_back(cls_.size());
-      for (uint32_t u : l) cls_.push_back(static_cast<uint16_t>(u + 1));
+      for (uint32_t u : l) cls_.push_back(u + 1);
     }
     begin_.push_back(cls_.size());
-    wide_ = set.units().size() >= 0xFF;
+    const size_t classes = set.units().size() + 1;
+    key_bits_ = classes <= 0xFF ? 8 : classes <= 0xFFFF ? 16 : 32;
   }
 
   size_t count() const { return begin_.size() - 1; }
   size_t length(size_t i) const { return begin_[i + 1] - begin_[i]; }
   uint32_t cls(size_t i, size_t k) const { return cls_[begin_[i] + k]; }
   // Classes in one sorting key.
-  size_t per_key() const { return wide_ ? 4 : 8; }
+  size_t per_key() const { return 64 / key_bits_; }
   // The classes of chunk `chunk` packed into a number, so that keys order literals as
   // their classes do (class 0 is never used: a literal that ends sorts first), or tie.
   uint64_t key(size_t i, size_t chunk) const {
     uint64_t k = 0;
-    const size_t per = per_key(), bits = wide_ ? 16 : 8;
-    for (size_t j = chunk * per; j < (chunk + 1) * per; ++j) k = (k << bits) | (j < length(i) ? cls(i, j) : 0);
+    const size_t per = per_key();
+    for (size_t j = chunk * per; j < (chunk + 1) * per; ++j)
+      k = (k << key_bits_) | (j < length(i) ? cls(i, j) : 0);
     return k;
   }
   // One way of writing unit k of literal i.
@@ -84,16 +86,16 @@ class AhoCorasick::Source {
   std::span<const std::string_view> plain_;
   bool is_plain_ = false;
   const LiteralSet* set_ = nullptr;
-  std::vector<uint16_t> cls_;
+  std::vector<uint32_t> cls_;
   std::vector<size_t> begin_;
-  bool wide_ = false;  // a class may not fit a byte
+  uint32_t key_bits_ = 8;  // what the largest class needs
   bool used_[256] = {}, first_[256] = {};
 };
 
 void AhoCorasick::make_alphabet_plain(const bool* used, const bool* first) {
   classes_ = 1;
   for (int b = 0; b < 256; ++b)
-    if (used[b]) byte_class_[b] = static_cast<uint16_t>(classes_++);
+    if (used[b]) byte_class_[b] = classes_++;
   int distinct = 0;
   for (int b = 0; b < 256; ++b)
     if (first[b]) {
@@ -112,7 +114,7 @@ void AhoCorasick::make_alphabet_units(const LiteralSet& set) {
     for (const std::string& e : units[u]) {
       const auto lead = static_cast<uint8_t>(e[0]);
       if (e.size() == 1 && !(decode_ && lead >= 0x80)) {
-        byte_class_[lead] = static_cast<uint16_t>(u + 1);
+        byte_class_[lead] = u + 1;
         continue;
       }
       auto d = decode_utf8(e);
@@ -125,7 +127,7 @@ void AhoCorasick::make_alphabet_units(const LiteralSet& set) {
     for (const auto& [cp, c] : cp_class_) {
       char buf[4];
       encode_utf8(cp, buf);
-      byte_class_[static_cast<uint8_t>(buf[0])] = static_cast<uint16_t>(classes_);
+      byte_class_[static_cast<uint8_t>(buf[0])] = classes_;
     }
   }
   bool first[256] = {};
@@ -204,8 +206,7 @@ void AhoCorasick::build(const Source& src, const Bounds& bounds, uint32_t dense_
   const bool need_lit = bounds_.start.has_value();
   size_t total = 1;
   for (uint32_t i : order) total += src.length(i);
-  std::vector<uint16_t> label;
-  std::vector<uint32_t> depth, nchild, own, lit_of;
+  std::vector<uint32_t> label, depth, nchild, own, lit_of;
   label.reserve(total);
   depth.reserve(total);
   nchild.reserve(total);
@@ -231,7 +232,7 @@ void AhoCorasick::build(const Source& src, const Bounds& bounds, uint32_t dense_
       const auto next = static_cast<uint32_t>(label.size());
       RX_CHECK(next < (1u << 30), "literal automaton too large");
       ++nchild[path.back()];
-      label.push_back(static_cast<uint16_t>(src.cls(i, k)));
+      label.push_back(src.cls(i, k));
       depth.push_back(static_cast<uint32_t>(k + 1));
       nchild.push_back(0);
       own.push_back(kNone);
@@ -339,19 +340,19 @@ void AhoCorasick::build(const Source& src, const Bounds& bounds, uint32_t dense_
 }
 
 uint32_t AhoCorasick::tagged(uint32_t id) const {
-  const uint32_t out = label_[id] >> 15;
+  const uint32_t out = label_[id] >> 31;
   return id < dense_count_ ? (id << shift_) | out : (id << 2) | 2 | out;
 }
 
 uint32_t AhoCorasick::child(uint32_t id, uint32_t cls) const {
-  const uint16_t* lo = label_.data() + nodes_[id].child_begin;
-  const uint16_t* hi = label_.data() + nodes_[id + 1].child_begin;
+  const uint32_t* lo = label_.data() + nodes_[id].child_begin;
+  const uint32_t* hi = label_.data() + nodes_[id + 1].child_begin;
   if (hi - lo <= 8) {
-    for (const uint16_t* p = lo; p < hi; ++p)
+    for (const uint32_t* p = lo; p < hi; ++p)
       if ((*p & ~kOutBit) == cls) return static_cast<uint32_t>(p - label_.data());
     return kNone;
   }
-  const uint16_t* p = std::lower_bound(lo, hi, cls, [](uint16_t l, uint32_t c) { return (l & ~kOutBit) < c; });
+  const uint32_t* p = std::lower_bound(lo, hi, cls, [](uint32_t l, uint32_t c) { return (l & ~kOutBit) < c; });
   return p != hi && (*p & ~kOutBit) == cls ? static_cast<uint32_t>(p - label_.data()) : kNone;
 }
 
@@ -400,7 +401,7 @@ std::optional<LiteralMatch> AhoCorasick::occurrence(std::string_view hay, uint32
 size_t AhoCorasick::heap_bytes() const {
   return nodes_.capacity() * sizeof(Node) + (depth_.capacity() + own_.capacity() + chain_.capacity() +
           min_sub_.capacity() + dense_size_) * sizeof(uint32_t) +
-         label_.capacity() * sizeof(uint16_t) + duplicates_.capacity() * sizeof(duplicates_[0]) +
+         label_.capacity() * sizeof(uint32_t) + duplicates_.capacity() * sizeof(duplicates_[0]) +
          cp_class_.capacity() * sizeof(cp_class_[0]);
 }
 
@@ -435,7 +436,7 @@ std::optional<LiteralMatch> AhoCorasick::find(std::string_view hay, size_t from,
   if (depth_.size() <= 1) return std::nullopt;
   const auto* h = reinterpret_cast<const uint8_t*>(hay.data());
   const uint32_t* dense = dense_.get();
-  const uint16_t* cls = byte_class_;
+  const uint32_t* cls = byte_class_;
   const uint32_t decode_column = decode_ ? classes_ : UINT32_MAX;
   uint32_t t = 0;  // tagged state: the root
   size_t pos = from;

@@ -105,8 +105,8 @@ class AhoCorasick {
     for (; it != duplicates_.end() && it->first == st; ++it) f(it->second);
   }
 
-  // Alphabet: class 0 is no unit; classes 1.. are units.
-  uint16_t byte_class_[256] = {};
+  // Alphabet: class 0 is no unit; classes 1.. are units (as many as a set holds).
+  uint32_t byte_class_[256] = {};
   uint32_t classes_ = 1;
   bool decode_ = false;
   std::vector<std::pair<char32_t, uint32_t>> cp_class_;  // sorted, decode mode only
@@ -119,8 +119,8 @@ class AhoCorasick {
   };
   std::vector<Node> nodes_;
   // The class on the edge into s, and in the top bit whether an occurrence may end at s.
-  std::vector<uint16_t> label_;
-  static constexpr uint16_t kOutBit = 0x8000;
+  std::vector<uint32_t> label_;
+  static constexpr uint32_t kOutBit = 0x80000000u;
   std::vector<uint32_t> depth_;        // in classes read
   std::vector<uint32_t> own_;          // the first literal spelled exactly by s
   // The longest proper suffix state with a literal of its own whose occurrence, ending
