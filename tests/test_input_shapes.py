@@ -3,7 +3,6 @@ case-folded lists, pattern lists with capture groups, large ignore files. Memory
 are the peak resident size of the vlk process, read from the kernel's accounting, under an
 address-space cap that stops a run which would grow far beyond them."""
 
-import os
 import random
 import subprocess
 import sys
@@ -50,10 +49,10 @@ class CaseFoldedHugeAlphabets(TreeTest):
 
 @unittest.skipIf(sanitized(), "the sanitizer's shadow memory swamps the figures")
 class MemoryOfShapes(TreeTest):
-    def peak(self, args, cap_mib=1024):
-        """Exit status and peak resident MiB of vlk with `args` in the tree."""
+    def peak(self, args, cap_mib=1024, cwd=""):
+        """Exit status and peak resident MiB of vlk with `args` in the tree (or `cwd` in it)."""
         p = subprocess.run([sys.executable, "-c", _MEASURE, str(cap_mib), VLK] + list(args),
-                           cwd=self.tree.root, env=vlk_env(), capture_output=True, timeout=300)
+                           cwd=self.tree.path(cwd), stdin=subprocess.DEVNULL, env=vlk_env(), capture_output=True, timeout=300)
         status, kib = p.stdout.split()
         return int(status), int(kib) / 1024, p.stderr.decode("utf-8", "replace")
 
@@ -85,6 +84,25 @@ class MemoryOfShapes(TreeTest):
                 status, mib, err = self.peak(args + ["h"])
                 self.assertEqual(status, 0, err)
                 self.assertLess(mib, 200, args)
+
+    def test_large_ignore_file(self):
+        # 50,000 rules of the form "/dir/**/*.ext" (1 MB) took some 450 MB, 9 KB a rule.
+        rng = random.Random(25)
+        dirs = ["".join(rng.choice("abcdefghijklmnopqrstuvwxyz") for _ in range(8)) for _ in range(50000)]
+        rules = ["/%s/**/*.e%d" % (d, i % 97) for i, d in enumerate(dirs)]
+        self.tree.write("rules", "\n".join(rules) + "\n")
+        kept = {"%s/x.e%d" % (dirs[5], 6), "%s/sub/x.e%d" % (dirs[7], 5), "zz/%s/x.e%d" % (dirs[9], 9),
+                "%s/x.o" % dirs[11]}
+        ignored = {"%s/x.e%d" % (dirs[5], 5), "%s/sub/deeper/y.e%d" % (dirs[7], 7)}
+        for p in kept | ignored:
+            self.tree.write("t/" + p, "x\n")
+        args = ["--files", "--ignore-file", "../rules"]
+        r = self.vlk(*args, cwd=self.tree.path("t"))
+        self.assertEqual(r.status, 0, r.err)
+        self.assertEqual(set(r.out.splitlines()), kept)
+        status, mib, err = self.peak(args, cwd="t")
+        self.assertEqual(status, 0, err)
+        self.assertLess(mib, 150)
 
 
 if __name__ == "__main__":

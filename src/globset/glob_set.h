@@ -9,6 +9,7 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <variant>
 #include <vector>
 
 #include "globset/glob.h"
@@ -140,6 +141,8 @@ class GlobSet {
     // Required-extension and regex globs that byte tests of the last component decide: no
     // expression is run for them.
     std::vector<NamedGlob> name_patterns;
+    // Those that also demand a directory the path lies under, by that directory.
+    KeyTable<std::vector<NamedGlob>> under_dirs;
   };
   template <class Emit>
   bool run(const GlobCandidate& c, Emit&& emit) const;
@@ -149,15 +152,23 @@ class GlobSet {
 
 class GlobSetBuilder {
  public:
-  GlobSetBuilder& add(Glob glob) {
-    globs_.push_back(std::move(glob));
-    return *this;
-  }
-  std::size_t len() const { return globs_.size(); }
+  // Each glob is sorted into its strategy at once and only what that strategy needs is
+  // kept: a list of many thousand rules never stands in memory as token lists.
+  GlobSetBuilder& add(const Glob& glob);
+  std::size_t len() const { return entries_.size(); }
   std::expected<GlobSet, Error> build() const;
 
  private:
-  std::vector<Glob> globs_;
+  // A glob left to an expression: its text, and the literals every match starts and ends
+  // with (regex strategy only).
+  struct Expression {
+    std::string regex, prefix, suffix;
+  };
+  struct Entry {
+    Classification c;
+    std::variant<std::monostate, NamePattern, UnderDirectory, Expression> form;
+  };
+  std::vector<Entry> entries_;
 };
 
 }  // namespace globset
