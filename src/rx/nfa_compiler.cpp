@@ -243,16 +243,37 @@ class Compiler {
     return ids[dag.root];
   }
 
-  // Every edge turned around: from the end of the encoding back to the root.
+  // Every edge turned around: from the end of the encoding back to the root. The place
+  // after each node (and the end) is one state over the edges that enter it, a sparse one
+  // where their ranges are disjoint, as they mostly are: Unicode classes in a long list
+  // would otherwise triple the reversed program with a union and a state per edge.
   Frag emit_reverse(const Dag& dag, StateId exit) {
-    std::vector<StateId> unions(dag.nodes.size());
-    for (auto& u : unions) u = b_.add_union();
-    StateId from_end = b_.add_union();
-    for (size_t n = 0; n < dag.nodes.size(); ++n) {
-      StateId back = static_cast<int>(n) == dag.root ? exit : unions[n];
-      for (const auto& e : dag.nodes[n].edges) b_.patch(e.child < 0 ? from_end : unions[e.child], b_.add_range(e.lo, e.hi, back));
-    }
-    return Frag{from_end, exit};
+    const size_t end = dag.nodes.size();  // the end of the encoding
+    std::vector<std::vector<Transition>> entering(end + 1);
+    for (size_t n = 0; n < end; ++n)
+      for (const auto& e : dag.nodes[n].edges)
+        entering[e.child < 0 ? end : static_cast<size_t>(e.child)].push_back({e.lo, e.hi, static_cast<StateId>(n)});
+    std::vector<StateId> place(end + 1, kDeadState);
+    place[dag.root] = exit;
+    // Parents come after their children, so from the last node down every edge's source
+    // has its state before the node it enters; the end comes last.
+    auto make = [&](size_t n) {
+      auto& ts = entering[n];
+      for (auto& t : ts) t.next = place[t.next];
+      std::sort(ts.begin(), ts.end(), [](const Transition& a, const Transition& b) { return a.lo < b.lo; });
+      bool disjoint = true;
+      for (size_t k = 1; k < ts.size(); ++k) disjoint = disjoint && ts[k].lo > ts[k - 1].hi;
+      if (disjoint) {
+        place[n] = b_.add_sparse(ts);
+      } else {
+        place[n] = b_.add_union();
+        for (const auto& t : ts) b_.patch(place[n], b_.add_range(t.lo, t.hi, t.next));
+      }
+    };
+    for (size_t n = end; n-- > 0;)
+      if (static_cast<int>(n) != dag.root) make(n);
+    make(end);
+    return Frag{place[end], exit};
   }
 
   // An alternation of literals as a trie, so that a search follows one path instead of a
