@@ -57,5 +57,27 @@ TEST(NfaSizeBound, CountsEveryCopyOfARepeatedClass) {
   }
 }
 
+TEST(NfaCompiler, ReversedUnicodeClassesStayNearTheForwardSize) {
+  // A list of thousands of patterns holds a class in each. Reversed, the continuation
+  // bytes that end many encodings overlap; a union with a state per trie edge made the
+  // program up to two and a half times the forward one.
+  const struct {
+    const char* pattern;
+    double most;  // reversed bytes per forward byte
+  } cases[] = {{"\\d", 1.2}, {"[\\x{80}-\\x{10FFFF}]", 1.4}, {"\\p{Greek}|\\d", 1.2},
+               {"\\w", 1.5}, {"\\pL", 2.0}};
+  for (const auto& c : cases) {
+    auto tree = parse_to_hir(c.pattern);
+    ASSERT_TRUE(tree) << c.pattern;
+    NfaCompileOptions fwd, rev;
+    rev.reverse = true;
+    auto f = compile_nfa(*tree, fwd);
+    auto r = compile_nfa(*tree, rev);
+    ASSERT_TRUE(f && r) << c.pattern;
+    EXPECT_LE(static_cast<double>(r->heap_bytes()), c.most * static_cast<double>(f->heap_bytes()))
+        << c.pattern << ": " << r->heap_bytes() << " reversed, " << f->heap_bytes() << " forward";
+  }
+}
+
 }  // namespace
 }  // namespace rx
