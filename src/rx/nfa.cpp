@@ -25,7 +25,7 @@ StateId NfaBuilder::add_sparse(const std::vector<Transition>& ts) {
 }
 
 StateId NfaBuilder::add_union() {
-  states_.push_back({.kind = NfaState::Kind::Union});
+  states_.push_back({.kind = NfaState::Kind::Union, .begin = kNoAlt, .count = kNoAlt});
   memory_ += sizeof(NfaState);
   return static_cast<StateId>(states_.size() - 1);
 }
@@ -65,9 +65,9 @@ void NfaBuilder::patch(StateId from, StateId to) {
   if (s.kind == NfaState::Kind::Union) {
     const auto id = static_cast<uint32_t>(alts_.size());
     alts_.push_back({to, kNoAlt});
-    if (s.last == kNoAlt) s.first = id;
-    else alts_[s.last].next = id;
-    s.last = id;
+    if (s.count == kNoAlt) s.begin = id;
+    else alts_[s.count].next = id;
+    s.count = id;
     memory_ += sizeof(StateId);
   } else if (s.kind == NfaState::Kind::Sparse) {
     for (uint32_t k = 0; k < s.count; ++k) ts_[s.begin + k].next = to;
@@ -99,6 +99,11 @@ Nfa NfaBuilder::build(StateId start, uint32_t slot_count, bool reverse, uint8_t 
     return states_[id].empty ? kDeadState : renumbered[id];
   };
   nfa.states.resize(count);
+  size_t transitions = 0;
+  for (const BState& b : states_)
+    if (!b.empty && b.kind == NfaState::Kind::Sparse) transitions += b.count;
+  nfa.transitions.reserve(transitions);
+  nfa.alternatives.reserve(alts_.size());
   for (size_t i = 0; i < states_.size(); ++i) {
     const BState& b = states_[i];
     if (b.empty) continue;
@@ -119,7 +124,7 @@ Nfa NfaBuilder::build(StateId start, uint32_t slot_count, bool reverse, uint8_t 
       }
     } else if (b.kind == NfaState::Kind::Union) {
       s.begin = static_cast<uint32_t>(nfa.alternatives.size());
-      for (uint32_t a = b.first; a != kNoAlt; a = alts_[a].next) nfa.alternatives.push_back(resolve(alts_[a].to));
+      for (uint32_t a = b.begin; a != kNoAlt; a = alts_[a].next) nfa.alternatives.push_back(resolve(alts_[a].to));
       s.count = static_cast<uint32_t>(nfa.alternatives.size()) - s.begin;
     } else if (b.kind == NfaState::Kind::Look) {
       nfa.looks.insert(b.look);

@@ -83,8 +83,9 @@ class NfaBuilder {
     Look look = Look::Start;
     StateId next = 0;
     uint32_t slot = 0;
-    uint32_t begin = 0, count = 0;   // Sparse: into ts_
-    uint32_t first = kNoAlt, last = kNoAlt;  // Union: its branches in alts_, linked in order
+    // Sparse: its transitions in ts_. Union: the first and last of its branches in alts_,
+    // linked in order (kNoAlt without any).
+    uint32_t begin = 0, count = 0;
   };
   struct Alt {
     StateId to;
