@@ -180,13 +180,13 @@ GlobSetBuilder& GlobSetBuilder::add(const Glob& g) {
   if (e.c.strategy == GlobStrategy::RequiredExtension || e.c.strategy == GlobStrategy::Regex) {
     if (e.c.strategy == GlobStrategy::Regex) VLK_DEBUG(kLog, "glob converted to regex: ", g.debug());
     if (auto p = NamePattern::of(g)) {
-      e.form = std::move(*p);
+      e.form = std::make_shared<const Form>(std::move(*p));
     } else if (auto u = under_directory(g)) {
-      e.form = std::move(*u);
+      e.form = std::make_shared<const Form>(std::move(*u));
     } else {
       Expression x{g.regex(), {}, {}};
       if (e.c.strategy == GlobStrategy::Regex) std::tie(x.prefix, x.suffix) = literal_ends(g);
-      e.form = std::move(x);
+      e.form = std::make_shared<const Form>(std::move(x));
     }
   }
   entries_.push_back(std::move(e));
@@ -224,15 +224,15 @@ std::expected<GlobSet, Error> GlobSetBuilder::build() const {
         const bool required = c.strategy == GlobStrategy::RequiredExtension;
         if (required) required_keys.push_back(c.key);
         else ++regex_count;
-        if (const auto* p = std::get_if<NamePattern>(&form)) {
+        if (const auto* p = std::get_if<NamePattern>(form.get())) {
           d->name_patterns.push_back(GlobSet::NamedGlob{i, *p, required ? c.key : std::string()});
           break;
         }
-        if (const auto* u = std::get_if<UnderDirectory>(&form)) {
-          d->under_dirs[u->dir].push_back(GlobSet::NamedGlob{i, u->name, {}});
+        if (const auto* u = std::get_if<UnderDirectory>(form.get())) {
+          d->under_dirs[u->dir].push_back(GlobSet::DirGlob{i, std::shared_ptr<const UnderDirectory>(form, u)});
           break;
         }
-        const Expression& x = std::get<Expression>(form);
+        const Expression& x = std::get<Expression>(*form);
         if (required) {
           auto re = Regex::compile(x.regex);
           if (!re) return std::unexpected(Error::regex(x.regex, re.error()));
@@ -316,9 +316,9 @@ bool GlobSet::run(const GlobCandidate& c, Emit&& emit) const {
     // The directory is the path up to one of its "/"s; the name lies past the last.
     const std::string_view name = c.last_component();
     for (std::size_t at = path.find('/'); at != std::string_view::npos; at = path.find('/', at + 1)) {
-      if (const std::vector<NamedGlob>* globs = d.under_dirs.find(path.substr(0, at)))
-        for (const NamedGlob& n : *globs)
-          if (n.pattern.matches(name) && emit(n.glob)) return true;
+      if (const std::vector<DirGlob>* globs = d.under_dirs.find(path.substr(0, at)))
+        for (const DirGlob& n : *globs)
+          if (n.under->name.matches(name) && emit(n.glob)) return true;
     }
   }
   if (!c.extension().empty()) {

@@ -131,6 +131,10 @@ class GlobSet {
     NamePattern pattern;
     std::string extension;  // a required extension's key, which the path must have; or empty
   };
+  struct DirGlob {
+    std::size_t glob;
+    std::shared_ptr<const UnderDirectory> under;
+  };
   struct Data {
     KeyTable<std::vector<std::size_t>> literal, basename, extension;
     Affix prefix, suffix;
@@ -141,8 +145,9 @@ class GlobSet {
     // Required-extension and regex globs that byte tests of the last component decide: no
     // expression is run for them.
     std::vector<NamedGlob> name_patterns;
-    // Those that also demand a directory the path lies under, by that directory.
-    KeyTable<std::vector<NamedGlob>> under_dirs;
+    // Those that also demand a directory the path lies under, by that directory. Their
+    // patterns are shared with the builder: large ignore files are made of them.
+    KeyTable<std::vector<DirGlob>> under_dirs;
   };
   template <class Emit>
   bool run(const GlobCandidate& c, Emit&& emit) const;
@@ -164,9 +169,10 @@ class GlobSetBuilder {
   struct Expression {
     std::string regex, prefix, suffix;
   };
+  using Form = std::variant<NamePattern, UnderDirectory, Expression>;
   struct Entry {
     Classification c;
-    std::variant<std::monostate, NamePattern, UnderDirectory, Expression> form;
+    std::shared_ptr<const Form> form;  // null for the strategies of keys alone
   };
   std::vector<Entry> entries_;
 };
