@@ -24,10 +24,15 @@ namespace {
 constexpr size_t kDenseMinBytes = size_t{256} << 10, kDenseMaxBytes = size_t{4} << 20;
 constexpr size_t kDenseBytesPerState = 64;
 
+// The flag bit of an edge label of type C.
+template <class C>
+constexpr C kOut = static_cast<C>(C{1} << (8 * sizeof(C) - 1));
+
 }  // namespace
 
 // The literals as the builder reads them: class by class, copied into one buffer, so that
 // sorting and walking them in sorted order stay within it.
+template <class C>
 class AhoCorasick::Source {
  public:
   // Plain literals are read once: their bytes, which bytes occur, which begin literals.
@@ -47,7 +52,7 @@ class AhoCorasick::Source {
   const bool* first() const { return first_; }
   // Bytes become their classes.
   void map_bytes(const uint32_t* byte_class) {
-    for (auto& c : cls_) c = byte_class[c];
+    for (auto& c : cls_) c = static_cast<C>(byte_class[c]);
     key_bits_ = std::any_of(byte_class, byte_class + 256, [](uint32_t c) { return c > 0xFF; }) ? 16 : 8;
   }
   explicit Source(const LiteralSet& set) : set_(&set) {
@@ -55,7 +60,7 @@ class AhoCorasick::Source {
     begin_.reserve(set.size() + 1);
     for (const auto& l : set.literals()) {
       begin_.push_back(cls_.size());
-      for (uint32_t u : l) cls_.push_back(u + 1);
+      for (uint32_t u : l) cls_.push_back(static_cast<C>(u + 1));
     }
     begin_.push_back(cls_.size());
     const size_t classes = set.units().size() + 1;
@@ -86,7 +91,7 @@ class AhoCorasick::Source {
   std::span<const std::string_view> plain_;
   bool is_plain_ = false;
   const LiteralSet* set_ = nullptr;
-  std::vector<uint32_t> cls_;
+  std::vector<C> cls_;
   std::vector<size_t> begin_;
   uint32_t key_bits_ = 8;  // what the largest class needs
   bool used_[256] = {}, first_[256] = {};
@@ -107,7 +112,6 @@ void AhoCorasick::make_alphabet_plain(const bool* used, const bool* first) {
 
 void AhoCorasick::make_alphabet_units(const LiteralSet& set) {
   const auto units = set.units();
-  RX_CHECK(units.size() + 2 < kOutBit, "too many units for a literal automaton");
   classes_ = static_cast<uint32_t>(units.size()) + 1;
   decode_ = !set.single_bytes();
   for (uint32_t u = 0; u < units.size(); ++u) {
@@ -145,7 +149,7 @@ void AhoCorasick::make_alphabet_units(const LiteralSet& set) {
 }
 
 AhoCorasick::AhoCorasick(std::span<const std::string_view> literals, const Bounds& bounds, uint32_t dense_rows) {
-  Source src(literals);
+  Source<uint16_t> src(literals);
   make_alphabet_plain(src.used(), src.first());
   src.map_bytes(byte_class_);
   build(src, bounds, dense_rows);
@@ -154,10 +158,23 @@ AhoCorasick::AhoCorasick(std::span<const std::string_view> literals, const Bound
 AhoCorasick::AhoCorasick(const LiteralSet& set, const Bounds& bounds, uint32_t dense_rows) {
   RX_CHECK(bounds.fits(set), "literal units that the start bound tells apart");
   make_alphabet_units(set);
-  build(Source(set), bounds, dense_rows);
+  RX_CHECK(set.units().size() + 2 < kOut<uint32_t>, "too many units for a literal automaton");
+  wide_labels_ = set.units().size() + 2 >= kOut<uint16_t>;
+  if (wide_labels_) build(Source<uint32_t>(set), bounds, dense_rows);
+  else build(Source<uint16_t>(set), bounds, dense_rows);
 }
 
-void AhoCorasick::build(const Source& src, const Bounds& bounds, uint32_t dense_rows) {
+template <>
+std::vector<uint16_t>& AhoCorasick::labels<uint16_t>() {
+  return label16_;
+}
+template <>
+std::vector<uint32_t>& AhoCorasick::labels<uint32_t>() {
+  return label32_;
+}
+
+template <class C>
+void AhoCorasick::build(const Source<C>& src, const Bounds& bounds, uint32_t dense_rows) {
   bounds_ = bounds;
   // Literals in order of their classes (then of their index): a literal's trie path then
   // shares a prefix only with the one before it, and children come in class order, so
@@ -206,7 +223,8 @@ void AhoCorasick::build(const Source& src, const Bounds& bounds, uint32_t dense_
   const bool need_lit = bounds_.start.has_value();
   size_t total = 1;
   for (uint32_t i : order) total += src.length(i);
-  std::vector<uint32_t> label, depth, nchild, own, lit_of;
+  std::vector<C> label;
+  std::vector<uint32_t> depth, nchild, own, lit_of;
   label.reserve(total);
   depth.reserve(total);
   nchild.reserve(total);
@@ -232,7 +250,7 @@ void AhoCorasick::build(const Source& src, const Bounds& bounds, uint32_t dense_
       const auto next = static_cast<uint32_t>(label.size());
       RX_CHECK(next < (1u << 30), "literal automaton too large");
       ++nchild[path.back()];
-      label.push_back(src.cls(i, k));
+      label.push_back(static_cast<C>(src.cls(i, k)));
       depth.push_back(static_cast<uint32_t>(k + 1));
       nchild.push_back(0);
       own.push_back(kNone);
@@ -265,7 +283,8 @@ void AhoCorasick::build(const Source& src, const Bounds& bounds, uint32_t dense_
     for (uint32_t x = 0; x < from.size(); ++x) to[bfs_of[x]] = from[x];
     std::remove_reference_t<decltype(from)>().swap(from);
   };
-  renumber(label, label_);
+  std::vector<C>& lab = labels<C>();
+  renumber(label, lab);
   renumber(depth, depth_);
   renumber(own, own_);
   std::vector<uint32_t> lit;
@@ -314,21 +333,21 @@ void AhoCorasick::build(const Source& src, const Bounds& bounds, uint32_t dense_
     for (uint32_t v = nodes_[u].child_begin; v < nodes_[u + 1].child_begin; ++v) {
       if (u != 0) {
         uint32_t x = nodes_[u].fail;
-        const uint32_t c = label_[v];
+        const uint32_t c = lab[v];
         uint32_t y = kNone;
         while (x >= dense_count_ && (y = child(x, c)) == kNone) x = nodes_[x].fail;
         nodes_[v].fail = y != kNone ? y : untag(dense_[(size_t{x} << shift_) + c]);
         const uint32_t f = nodes_[v].fail;
         if (f != 0) chain_[v] = own_[f] != kNone && holds_inside(v, f) ? f : chain_[f];
       }
-      if (own_[v] != kNone || chain_[v] != kNone) label_[v] |= kOutBit;
+      if (own_[v] != kNone || chain_[v] != kNone) lab[v] |= kOut<C>;
     }
     if (u < dense_count_) {
       uint32_t* row = dense_.get() + (size_t{u} << shift_);
       if (u == 0) std::fill_n(row, classes_, 0);
       else std::copy_n(dense_.get() + (size_t{nodes_[u].fail} << shift_), classes_, row);
       for (uint32_t v = nodes_[u].child_begin; v < nodes_[u + 1].child_begin; ++v)
-        row[label_[v] & ~kOutBit] = tagged(v);
+        row[lab[v] & ~kOut<C>] = tagged(v);
       if (decode_) row[classes_] = kDecodeMark;
     }
   }
@@ -340,20 +359,26 @@ void AhoCorasick::build(const Source& src, const Bounds& bounds, uint32_t dense_
 }
 
 uint32_t AhoCorasick::tagged(uint32_t id) const {
-  const uint32_t out = label_[id] >> 31;
+  const uint32_t out = wide_labels_ ? label32_[id] >> 31 : label16_[id] >> 15u;
   return id < dense_count_ ? (id << shift_) | out : (id << 2) | 2 | out;
 }
 
 uint32_t AhoCorasick::child(uint32_t id, uint32_t cls) const {
-  const uint32_t* lo = label_.data() + nodes_[id].child_begin;
-  const uint32_t* hi = label_.data() + nodes_[id + 1].child_begin;
+  return wide_labels_ ? child_in(label32_.data(), id, cls) : child_in(label16_.data(), id, cls);
+}
+
+template <class L>
+uint32_t AhoCorasick::child_in(const L* labels, uint32_t id, uint32_t cls) const {
+  const L* lo = labels + nodes_[id].child_begin;
+  const L* hi = labels + nodes_[id + 1].child_begin;
+  constexpr L kClass = static_cast<L>(~kOut<L>);
   if (hi - lo <= 8) {
-    for (const uint32_t* p = lo; p < hi; ++p)
-      if ((*p & ~kOutBit) == cls) return static_cast<uint32_t>(p - label_.data());
+    for (const L* p = lo; p < hi; ++p)
+      if ((*p & kClass) == cls) return static_cast<uint32_t>(p - labels);
     return kNone;
   }
-  const uint32_t* p = std::lower_bound(lo, hi, cls, [](uint32_t l, uint32_t c) { return (l & ~kOutBit) < c; });
-  return p != hi && (*p & ~kOutBit) == cls ? static_cast<uint32_t>(p - label_.data()) : kNone;
+  const L* p = std::lower_bound(lo, hi, cls, [](L l, uint32_t c) { return (l & kClass) < c; });
+  return p != hi && (*p & kClass) == cls ? static_cast<uint32_t>(p - labels) : kNone;
 }
 
 uint32_t AhoCorasick::step(uint32_t id, uint32_t cls) const {
@@ -401,7 +426,7 @@ std::optional<LiteralMatch> AhoCorasick::occurrence(std::string_view hay, uint32
 size_t AhoCorasick::heap_bytes() const {
   return nodes_.capacity() * sizeof(Node) + (depth_.capacity() + own_.capacity() + chain_.capacity() +
           min_sub_.capacity() + dense_size_) * sizeof(uint32_t) +
-         label_.capacity() * sizeof(uint32_t) + duplicates_.capacity() * sizeof(duplicates_[0]) +
+         label16_.capacity() * sizeof(uint16_t) + label32_.capacity() * sizeof(uint32_t) + duplicates_.capacity() * sizeof(duplicates_[0]) +
          cp_class_.capacity() * sizeof(cp_class_[0]);
 }
 
