@@ -96,13 +96,14 @@ class MemoryOfShapes(TreeTest):
         ignored = {"%s/x.e%d" % (dirs[5], 5), "%s/sub/deeper/y.e%d" % (dirs[7], 7)}
         for p in kept | ignored:
             self.tree.write("t/" + p, "x\n")
-        args = ["--files", "--ignore-file", "../rules"]
+        # One thread: the figure is the rules', not the walkers' stacks and arenas.
+        args = ["-j1", "--files", "--ignore-file", "../rules"]
         r = self.vlk(*args, cwd=self.tree.path("t"))
         self.assertEqual(r.status, 0, r.err)
         self.assertEqual(set(r.out.splitlines()), kept)
         status, mib, err = self.peak(args, cwd="t")
         self.assertEqual(status, 0, err)
-        self.assertLess(mib, 150)
+        self.assertLess(mib, 100)
 
 
 if __name__ == "__main__":
