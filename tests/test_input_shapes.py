@@ -74,8 +74,10 @@ class MemoryOfShapes(TreeTest):
             (["-f", "list"], hay[1] + "\n" + hay[2] + "\n"),
             # The groups of a list are numbered across it: pattern 18 holds group 18.
             (["-o", "-r", "<$18>", "-f", "list"], "<123>\n<٣٣٣>\n"),
-            (["-c", "-f", "groups"], "1\n"),
-            (["-o", "-r", "$6000$1", "-f", "groups"], "ba\n"),
+            # A small automaton cache leaves the search to the capture engine, whose
+            # threads, started at every byte, would each carry 12,000 slots.
+            (["--dfa-size-limit", "20M", "-c", "-f", "groups"], "1\n"),
+            (["--dfa-size-limit", "20M", "-o", "-r", "$6000$1", "-f", "groups"], "ba\n"),
         ]
         for args, out in cases:
             with self.subTest(args=args):
@@ -83,7 +85,7 @@ class MemoryOfShapes(TreeTest):
                 self.assertEqual((r.status, r.out), (0, out), r.err)
                 status, mib, err = self.peak(args + ["h"])
                 self.assertEqual(status, 0, err)
-                self.assertLess(mib, 200, args)
+                self.assertLess(mib, 100, args)
 
     def test_large_ignore_file(self):
         # 50,000 rules of the form "/dir/**/*.ext" (1 MB) took some 450 MB, 9 KB a rule.
