@@ -178,7 +178,8 @@ Classification classify(const Glob& glob) {
 GlobSetBuilder& GlobSetBuilder::add(const Glob& g) {
   Entry e{classify(g), {}};
   if (e.c.strategy == GlobStrategy::RequiredExtension || e.c.strategy == GlobStrategy::Regex) {
-    if (e.c.strategy == GlobStrategy::Regex) VLK_DEBUG(kLog, "glob converted to regex: ", g.debug());
+    if (e.c.strategy == GlobStrategy::Regex && base::log_enabled(base::LogLevel::Debug))
+      regex_debug_.emplace_back(entries_.size(), g.debug());
     if (auto p = NamePattern::of(g)) {
       e.form = std::make_shared<const Form>(std::move(*p));
     } else if (auto u = under_directory(g)) {
@@ -201,6 +202,7 @@ std::expected<GlobSet, Error> GlobSetBuilder::build() const {
   std::vector<std::string> prefix_keys, suffix_keys, regex_texts;
   std::size_t literal_count = 0, basename_count = 0, ext_count = 0, regex_count = 0;
   std::vector<std::string> required_keys;
+  std::size_t debug_at = 0;
   for (std::size_t i = 0; i < entries_.size(); ++i) {
     const Classification& c = entries_[i].c;
     const auto& form = entries_[i].form;
@@ -222,8 +224,13 @@ std::expected<GlobSet, Error> GlobSetBuilder::build() const {
       case GlobStrategy::RequiredExtension:
       case GlobStrategy::Regex: {
         const bool required = c.strategy == GlobStrategy::RequiredExtension;
-        if (required) required_keys.push_back(c.key);
-        else ++regex_count;
+        if (required) {
+          required_keys.push_back(c.key);
+        } else {
+          ++regex_count;
+          if (debug_at < regex_debug_.size() && regex_debug_[debug_at].first == i)
+            VLK_DEBUG(kLog, "glob converted to regex: ", regex_debug_[debug_at++].second);
+        }
         if (const auto* p = std::get_if<NamePattern>(form.get())) {
           d->name_patterns.push_back(GlobSet::NamedGlob{i, *p, required ? c.key : std::string()});
           break;

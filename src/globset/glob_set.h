@@ -175,6 +175,9 @@ class GlobSetBuilder {
     std::shared_ptr<const Form> form;  // null for the strategies of keys alone
   };
   std::vector<Entry> entries_;
+  // The diagnostic forms of the regex globs (by entry), which build logs in order; kept
+  // only while debug messages are on.
+  std::vector<std::pair<std::size_t, std::string>> regex_debug_;
 };
 
 }  // namespace globset
