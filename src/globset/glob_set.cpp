@@ -2,6 +2,7 @@
 #include "globset/glob_set.h"
 
 #include <algorithm>
+#include <tuple>
 
 #include "base/log.h"
 #include "base/utf8.h"
@@ -174,17 +175,37 @@ Classification classify(const Glob& glob) {
   return {GlobStrategy::Regex, {}};
 }
 
+GlobSetBuilder& GlobSetBuilder::add(const Glob& g) {
+  Entry e{classify(g), {}};
+  if (e.c.strategy == GlobStrategy::RequiredExtension || e.c.strategy == GlobStrategy::Regex) {
+    if (e.c.strategy == GlobStrategy::Regex && base::log_enabled(base::LogLevel::Debug))
+      regex_debug_.emplace_back(entries_.size(), g.debug());
+    if (auto p = NamePattern::of(g)) {
+      e.form = std::make_shared<const Form>(std::move(*p));
+    } else if (auto u = under_directory(g)) {
+      e.form = std::make_shared<const Form>(std::move(*u));
+    } else {
+      Expression x{g.regex(), {}, {}};
+      if (e.c.strategy == GlobStrategy::Regex) std::tie(x.prefix, x.suffix) = literal_ends(g);
+      e.form = std::make_shared<const Form>(std::move(x));
+    }
+  }
+  entries_.push_back(std::move(e));
+  return *this;
+}
+
 std::expected<GlobSet, Error> GlobSetBuilder::build() const {
   GlobSet set;
-  set.len_ = globs_.size();
-  if (globs_.empty()) return set;
+  set.len_ = entries_.size();
+  if (entries_.empty()) return set;
   auto d = std::make_shared<GlobSet::Data>();
   std::vector<std::string> prefix_keys, suffix_keys, regex_texts;
   std::size_t literal_count = 0, basename_count = 0, ext_count = 0, regex_count = 0;
   std::vector<std::string> required_keys;
-  for (std::size_t i = 0; i < globs_.size(); ++i) {
-    const Glob& g = globs_[i];
-    Classification c = classify(g);
+  std::size_t debug_at = 0;
+  for (std::size_t i = 0; i < entries_.size(); ++i) {
+    const Classification& c = entries_[i].c;
+    const auto& form = entries_[i].form;
     switch (c.strategy) {
       case GlobStrategy::Literal: d->literal[c.key].push_back(i); break;
       case GlobStrategy::BasenameLiteral: d->basename[c.key].push_back(i); break;
@@ -200,35 +221,40 @@ std::expected<GlobSet, Error> GlobSetBuilder::build() const {
         d->suffix.globs.push_back(i);
         suffix_keys.push_back(c.key);
         break;
-      case GlobStrategy::RequiredExtension: {
-        required_keys.push_back(c.key);
-        if (auto p = NamePattern::of(g)) {
-          d->name_patterns.push_back(GlobSet::NamedGlob{i, std::move(*p), c.key});
+      case GlobStrategy::RequiredExtension:
+      case GlobStrategy::Regex: {
+        const bool required = c.strategy == GlobStrategy::RequiredExtension;
+        if (required) {
+          required_keys.push_back(c.key);
+        } else {
+          ++regex_count;
+          if (debug_at < regex_debug_.size() && regex_debug_[debug_at].first == i)
+            VLK_DEBUG(kLog, "glob converted to regex: ", regex_debug_[debug_at++].second);
+        }
+        if (const auto* p = std::get_if<NamePattern>(form.get())) {
+          d->name_patterns.push_back(GlobSet::NamedGlob{i, *p, required ? c.key : std::string()});
           break;
         }
-        auto re = Regex::compile(g.regex());
-        if (!re) return std::unexpected(Error::regex(g.regex(), re.error()));
-        d->required[c.key].push_back(GlobSet::ReqExt{i, std::move(*re)});
-        break;
-      }
-      case GlobStrategy::Regex: {
-        VLK_DEBUG(kLog, "glob converted to regex: ", g.debug());
-        ++regex_count;
-        if (auto p = NamePattern::of(g)) {
-          d->name_patterns.push_back(GlobSet::NamedGlob{i, std::move(*p), {}});
+        if (const auto* u = std::get_if<UnderDirectory>(form.get())) {
+          d->under_dirs[u->dir].push_back(GlobSet::DirGlob{i, std::shared_ptr<const UnderDirectory>(form, u)});
+          break;
+        }
+        const Expression& x = std::get<Expression>(*form);
+        if (required) {
+          auto re = Regex::compile(x.regex);
+          if (!re) return std::unexpected(Error::regex(x.regex, re.error()));
+          d->required[c.key].push_back(GlobSet::ReqExt{i, std::move(*re)});
           break;
         }
         // Many of them are left to the combined set, whose one search beats a long list.
-        auto [prefix, suffix] = literal_ends(g);
-        if ((!prefix.empty() || !suffix.empty()) && d->fixed_ends.size() < kMaxFixedEnds) {
-          auto re = Regex::compile(g.regex());
-          if (!re) return std::unexpected(Error::regex(g.regex(), re.error()));
-          d->fixed_ends.push_back(
-              GlobSet::FixedEndsRegex{i, std::move(prefix), std::move(suffix), std::move(*re)});
+        if ((!x.prefix.empty() || !x.suffix.empty()) && d->fixed_ends.size() < kMaxFixedEnds) {
+          auto re = Regex::compile(x.regex);
+          if (!re) return std::unexpected(Error::regex(x.regex, re.error()));
+          d->fixed_ends.push_back(GlobSet::FixedEndsRegex{i, x.prefix, x.suffix, std::move(*re)});
           break;
         }
         d->regex_globs.push_back(i);
-        regex_texts.push_back(g.regex());
+        regex_texts.push_back(x.regex);
         break;
       }
     }
@@ -293,6 +319,15 @@ bool GlobSet::run(const GlobCandidate& c, Emit&& emit) const {
     if (!n.extension.empty() && c.extension() != n.extension) continue;
     if (n.pattern.matches(c.last_component()) && emit(n.glob)) return true;
   }
+  if (!d.under_dirs.empty()) {
+    // The directory is the path up to one of its "/"s; the name lies past the last.
+    const std::string_view name = c.last_component();
+    for (std::size_t at = path.find('/'); at != std::string_view::npos; at = path.find('/', at + 1)) {
+      if (const std::vector<DirGlob>* globs = d.under_dirs.find(path.substr(0, at)))
+        for (const DirGlob& n : *globs)
+          if (n.under->name.matches(name) && emit(n.glob)) return true;
+    }
+  }
   if (!c.extension().empty()) {
     if (const std::vector<ReqExt>* globs = d.required.find(c.extension())) {
       for (const ReqExt& r : *globs)
@@ -317,7 +352,8 @@ bool GlobSet::is_match_candidate(const GlobCandidate& c) const {
   if (is_empty()) return false;
   if (data_->regex && data_->literal.empty() && data_->basename.empty() &&
       data_->extension.empty() && data_->prefix.globs.empty() && data_->suffix.globs.empty() &&
-      data_->required.empty() && data_->name_patterns.empty() && data_->fixed_ends.empty())
+      data_->required.empty() && data_->name_patterns.empty() && data_->under_dirs.empty() &&
+      data_->fixed_ends.empty())
     return data_->regex->is_match(c.path());
   return run(c, [](std::size_t) { return true; });
 }

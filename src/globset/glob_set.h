@@ -9,6 +9,7 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <variant>
 #include <vector>
 
 #include "globset/glob.h"
@@ -130,6 +131,10 @@ class GlobSet {
     NamePattern pattern;
     std::string extension;  // a required extension's key, which the path must have; or empty
   };
+  struct DirGlob {
+    std::size_t glob;
+    std::shared_ptr<const UnderDirectory> under;
+  };
   struct Data {
     KeyTable<std::vector<std::size_t>> literal, basename, extension;
     Affix prefix, suffix;
@@ -140,6 +145,9 @@ class GlobSet {
     // Required-extension and regex globs that byte tests of the last component decide: no
     // expression is run for them.
     std::vector<NamedGlob> name_patterns;
+    // Those that also demand a directory the path lies under, by that directory. Their
+    // patterns are shared with the builder: large ignore files are made of them.
+    KeyTable<std::vector<DirGlob>> under_dirs;
   };
   template <class Emit>
   bool run(const GlobCandidate& c, Emit&& emit) const;
@@ -149,15 +157,27 @@ class GlobSet {
 
 class GlobSetBuilder {
  public:
-  GlobSetBuilder& add(Glob glob) {
-    globs_.push_back(std::move(glob));
-    return *this;
-  }
-  std::size_t len() const { return globs_.size(); }
+  // Each glob is sorted into its strategy at once and only what that strategy needs is
+  // kept: a list of many thousand rules never stands in memory as token lists.
+  GlobSetBuilder& add(const Glob& glob);
+  std::size_t len() const { return entries_.size(); }
   std::expected<GlobSet, Error> build() const;
 
  private:
-  std::vector<Glob> globs_;
+  // A glob left to an expression: its text, and the literals every match starts and ends
+  // with (regex strategy only).
+  struct Expression {
+    std::string regex, prefix, suffix;
+  };
+  using Form = std::variant<NamePattern, UnderDirectory, Expression>;
+  struct Entry {
+    Classification c;
+    std::shared_ptr<const Form> form;  // null for the strategies of keys alone
+  };
+  std::vector<Entry> entries_;
+  // The diagnostic forms of the regex globs (by entry), which build logs in order; kept
+  // only while debug messages are on.
+  std::vector<std::pair<std::size_t, std::string>> regex_debug_;
 };
 
 }  // namespace globset

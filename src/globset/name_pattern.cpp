@@ -43,6 +43,25 @@ bool matches_last_component_only(const Glob& glob) {
 
 std::optional<NamePattern> NamePattern::of(const Glob& glob) {
   if (glob.opts().case_insensitive || !matches_last_component_only(glob)) return std::nullopt;
+  return of_name(std::span<const Token>(glob.tokens()).subspan(1));
+}
+
+std::optional<UnderDirectory> under_directory(const Glob& glob) {
+  if (glob.opts().case_insensitive || !glob.opts().literal_separator) return std::nullopt;
+  const Tokens& t = glob.tokens();
+  std::size_t i = 0;
+  std::string dir;
+  for (; i < t.size() && t[i].is_literal(); ++i) base::append_utf8(dir, t[i].ch);
+  if (dir.empty() || i == t.size() || t[i].kind != Kind::RecursiveZeroOrMore) return std::nullopt;
+  const auto name = std::span<const Token>(t).subspan(i + 1);
+  if (!std::all_of(name.begin(), name.end(), [](const Token& x) { return never_matches_slash(x, true); }))
+    return std::nullopt;
+  auto p = NamePattern::of_name(name);
+  if (!p) return std::nullopt;
+  return UnderDirectory{std::move(dir), std::move(*p)};
+}
+
+std::optional<NamePattern> NamePattern::of_name(std::span<const Token> name) {
   NamePattern p;
   // Units since the last star; they become the head at the first star, a middle piece at
   // each later one, and the tail at the end.
@@ -64,8 +83,7 @@ std::optional<NamePattern> NamePattern::of(const Glob& glob) {
     }
     run.clear();
   };
-  const Tokens& t = glob.tokens();
-  for (auto it = t.begin() + 1; it != t.end(); ++it) {
+  for (auto it = name.begin(); it != name.end(); ++it) {
     switch (it->kind) {
       case Kind::ZeroOrMore:
         close_run();

@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -26,6 +27,8 @@ class NamePattern {
  public:
   // The pattern of `glob`, when it has that form (and is not case-insensitive).
   static std::optional<NamePattern> of(const Glob& glob);
+  // The pattern of the tokens of one component, none of which matches a "/".
+  static std::optional<NamePattern> of_name(std::span<const Token> name);
   // Most names are told apart by their length, first or last byte, without a call.
   bool matches(std::string_view last_component) const {
     if (last_component.size() < min_len_) return false;
@@ -62,5 +65,14 @@ class NamePattern {
   Unit first_, last_;
   std::size_t min_len_ = 0;
 };
+
+// A glob of literals, "/**/" and a last component that a NamePattern reads ("build/**/*.o"):
+// the directory the path must lie under, at any depth, and the pattern of its name. Such
+// rules fill large ignore files; an expression each would cost kilobytes apiece.
+struct UnderDirectory {
+  std::string dir;  // without its final "/"
+  NamePattern name;
+};
+std::optional<UnderDirectory> under_directory(const Glob& glob);
 
 }  // namespace globset

@@ -71,5 +71,43 @@ TEST(NamePattern, SetsAnswerAsEachGlobsExpression) {
   testing::expect_matches_each_glob(*set, globs, paths);
 }
 
+TEST(UnderDirectory, WhichGlobsGetOneAndSetsAgreeWithEachExpression) {
+  struct Case {
+    const char* glob;
+    const char* dir;  // or null: no pattern
+  } cases[] = {
+      {"build/**/*.o", "build"},   {"a/b/**/x?y", "a/b"},      {"é/**/*.[ch]", "é"},
+      {"d/**/lib*.so*", "d"},      {"d/**/name", "d"},         {"**/*.o", nullptr},
+      {"d/*/**/*.o", nullptr},     {"d/**/x/*.o", nullptr},    {"d/**/{a,b}", nullptr},
+      {"d/**/[!a]", nullptr},      {"d/**", nullptr},          {"d*/**/x", nullptr},
+  };
+  for (const Case& c : cases) {
+    auto u = under_directory(rule(c.glob));
+    EXPECT_EQ(u.has_value(), c.dir != nullptr) << c.glob;
+    if (u && c.dir) {
+      EXPECT_EQ(u->dir, c.dir) << c.glob;
+    }
+  }
+  EXPECT_FALSE(under_directory(rule("build/**/*.o", true)).has_value());
+  // Without literal_separator a star crosses "/".
+  EXPECT_FALSE(under_directory(*parse_glob("build/**/*.o")).has_value());
+
+  std::vector<Glob> globs;
+  for (const Case& c : cases) globs.push_back(rule(c.glob));
+  globs.push_back(rule("build/**/*.o"));  // two rules under one directory
+  globs.push_back(rule("build/x/**/*.o"));
+  const char* paths[] = {"build/a.o",   "build/x/y/a.o", "build.o",     "xbuild/a.o",  "b/build/a.o",
+                         "build/",      "build",         "build/x/.o",  "build/a.o/b", "a/b/xzy",
+                         "a/b/c/xzy",   "a/xzy",         "a/bc/xzy",    "é/f.c",       "é/g/f.h",
+                         "e/f.c",       "d/libx.so.1",   "d/x/lib.so",  "d/name",      "d/x/name",
+                         "d/name/x",    "d/a",           "d/x/a.o",     "d/x/y/a.o",   "d//name",
+                         "build/x/a.o", "a/b/x/y/z/xzy", "build/x/y/", "x/build/x/a.o", "d/b"};
+  GlobSetBuilder b;
+  for (const Glob& g : globs) b.add(g);
+  auto set = b.build();
+  ASSERT_TRUE(set.has_value());
+  testing::expect_matches_each_glob(*set, globs, paths);
+}
+
 }  // namespace
 }  // namespace globset

@@ -74,7 +74,7 @@ GitignoreVerdict GitignoreMatcher::match_relative(std::string_view path, bool is
   thread_local std::vector<std::size_t> hits;
   d_->set.which_match(globset::GlobCandidate(path), hits);
   for (std::size_t k = hits.size(); k-- > 0;) {
-    const gitignore::Glob& rule = d_->rules[hits[k]];
+    const gitignore::Glob& rule = (*d_->rules)[hits[k]];
     if (rule.is_only_dir && !is_dir) continue;
     return rule.is_whitelist ? GitignoreVerdict::whitelist(RuleRef{&rule})
                              : GitignoreVerdict::ignore(RuleRef{&rule});
@@ -171,13 +171,14 @@ std::optional<IgnoreError> GitignoreMatcherBuilder::add_line(std::optional<std::
   auto g = globset::parse_glob(rule.actual, opts);
   if (!g) return IgnoreError::glob(rule.original, g.error().kind_text());
   set_.add(std::move(*g));
-  rules_.push_back(std::move(rule));
+  if (rules_.use_count() > 1) rules_ = std::make_shared<std::vector<gitignore::Glob>>(*rules_);
+  rules_->push_back(std::move(rule));
   return std::nullopt;
 }
 
 std::expected<GitignoreMatcher, IgnoreError> GitignoreMatcherBuilder::build() const {
   auto d = std::make_shared<GitignoreMatcher::Data>();
-  for (const auto& r : rules_) (r.is_whitelist ? d->num_whitelists : d->num_ignores)++;
+  for (const auto& r : *rules_) (r.is_whitelist ? d->num_whitelists : d->num_ignores)++;
   auto set = set_.build();
   if (!set) return std::unexpected(IgnoreError::glob(std::nullopt, set.error().display()));
   d->set = std::move(*set);

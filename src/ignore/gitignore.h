@@ -45,19 +45,20 @@ class GitignoreMatcher {
   GitignoreVerdict match_relative(std::string_view path, bool is_dir) const;
   std::string_view strip(std::string_view path) const;
 
-  bool is_empty() const { return d_->rules.empty(); }
-  std::size_t len() const { return d_->rules.size(); }
+  bool is_empty() const { return d_->rules->empty(); }
+  std::size_t len() const { return d_->rules->size(); }
   std::size_t num_ignores() const { return d_->num_ignores; }
   std::size_t num_whitelists() const { return d_->num_whitelists; }
   const std::string& root() const { return d_->root; }
-  const std::vector<gitignore::Glob>& rules() const { return d_->rules; }
+  const std::vector<gitignore::Glob>& rules() const { return *d_->rules; }
 
  private:
   friend class GitignoreMatcherBuilder;
   struct Data {
     globset::GlobSet set;
     std::string root = ".";
-    std::vector<gitignore::Glob> rules;
+    // Shared with the builder until it adds more.
+    std::shared_ptr<const std::vector<gitignore::Glob>> rules = std::make_shared<std::vector<gitignore::Glob>>();
     std::size_t num_ignores = 0;
     std::size_t num_whitelists = 0;
   };
@@ -83,12 +84,13 @@ class GitignoreMatcherBuilder {
   std::optional<IgnoreError> add_file(const std::string& path, base::Result<platform::UniqueFd> opened);
   std::optional<IgnoreError> add_line(std::optional<std::string> from, std::string_view line);
   std::expected<GitignoreMatcher, IgnoreError> build() const;
-  bool is_empty() const { return rules_.empty(); }
+  bool is_empty() const { return rules_->empty(); }
 
  private:
   std::string root_;
   globset::GlobSetBuilder set_;
-  std::vector<gitignore::Glob> rules_;
+  // Shared with the matchers built so far: a large ignore file's rules stand once.
+  std::shared_ptr<std::vector<gitignore::Glob>> rules_ = std::make_shared<std::vector<gitignore::Glob>>();
   bool case_insensitive_ = false;
   bool allow_unclosed_class_ = true;
 };

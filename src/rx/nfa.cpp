@@ -16,14 +16,16 @@ StateId NfaBuilder::add_range(uint8_t lo, uint8_t hi, StateId next) {
 
 StateId NfaBuilder::add_sparse(const std::vector<Transition>& ts) {
   if (ts.size() == 1) return add_range(ts[0].lo, ts[0].hi, ts[0].next);
-  states_.push_back({.kind = NfaState::Kind::Sparse});
-  states_.back().ts = ts;
+  states_.push_back({.kind = NfaState::Kind::Sparse,
+                     .begin = static_cast<uint32_t>(ts_.size()),
+                     .count = static_cast<uint32_t>(ts.size())});
+  ts_.insert(ts_.end(), ts.begin(), ts.end());
   memory_ += sizeof(NfaState) + ts.size() * sizeof(Transition);
   return static_cast<StateId>(states_.size() - 1);
 }
 
 StateId NfaBuilder::add_union() {
-  states_.push_back({.kind = NfaState::Kind::Union});
+  states_.push_back({.kind = NfaState::Kind::Union, .begin = kNoAlt, .count = kNoAlt});
   memory_ += sizeof(NfaState);
   return static_cast<StateId>(states_.size() - 1);
 }
@@ -61,10 +63,14 @@ StateId NfaBuilder::add_fail() {
 void NfaBuilder::patch(StateId from, StateId to) {
   BState& s = states_[from];
   if (s.kind == NfaState::Kind::Union) {
-    s.alts.push_back(to);
+    const auto id = static_cast<uint32_t>(alts_.size());
+    alts_.push_back({to, kNoAlt});
+    if (s.count == kNoAlt) s.begin = id;
+    else alts_[s.count].next = id;
+    s.count = id;
     memory_ += sizeof(StateId);
   } else if (s.kind == NfaState::Kind::Sparse) {
-    for (auto& t : s.ts) t.next = to;
+    for (uint32_t k = 0; k < s.count; ++k) ts_[s.begin + k].next = to;
   } else {
     s.next = to;
   }
@@ -75,45 +81,57 @@ Nfa NfaBuilder::build(StateId start, uint32_t slot_count, bool reverse, uint8_t 
   nfa.reverse = reverse;
   nfa.slot_count = slot_count;
   nfa.line_terminator = line_terminator;
-  // Each empty state forwards to the first non-empty one on its chain.
-  auto resolve = [&](StateId id) {
-    for (size_t guard = 0; states_[id].empty && guard <= states_.size(); ++guard) id = states_[id].next;
-    return states_[id].empty ? kDeadState : id;
-  };
   // The unanchored start: a lazy loop over any byte in front of the program.
   StateId loop = add_union();
   StateId any = add_range(0, 255, loop);
   patch(loop, start);
   patch(loop, any);
 
-  nfa.states.resize(states_.size());
+  // Empty states are left out of the program (the engines would only skip them) and the
+  // others numbered densely; state 0, the Fail state, keeps its number.
+  std::vector<StateId> renumbered(states_.size(), kDeadState);
+  StateId count = 0;
+  for (size_t i = 0; i < states_.size(); ++i)
+    if (!states_[i].empty) renumbered[i] = count++;
+  // Each empty state forwards to the first non-empty one on its chain.
+  auto resolve = [&](StateId id) {
+    for (size_t guard = 0; states_[id].empty && guard <= states_.size(); ++guard) id = states_[id].next;
+    return states_[id].empty ? kDeadState : renumbered[id];
+  };
+  nfa.states.resize(count);
+  size_t transitions = 0;
+  for (const BState& b : states_)
+    if (!b.empty && b.kind == NfaState::Kind::Sparse) transitions += b.count;
+  nfa.transitions.reserve(transitions);
+  nfa.alternatives.reserve(alts_.size());
   for (size_t i = 0; i < states_.size(); ++i) {
     const BState& b = states_[i];
-    NfaState& s = nfa.states[i];
-    s.kind = b.empty ? NfaState::Kind::Fail : b.kind;
+    if (b.empty) continue;
+    NfaState& s = nfa.states[renumbered[i]];
+    s.kind = b.kind;
     s.lo = b.lo;
     s.hi = b.hi;
     s.look = b.look;
     s.slot = b.slot;
     s.next = resolve(b.next);
-    if (b.empty) continue;
     if (b.kind == NfaState::Kind::Sparse) {
       s.begin = static_cast<uint32_t>(nfa.transitions.size());
-      s.count = static_cast<uint32_t>(b.ts.size());
-      for (auto t : b.ts) {
+      s.count = b.count;
+      for (uint32_t k = 0; k < b.count; ++k) {
+        Transition t = ts_[b.begin + k];
         t.next = resolve(t.next);
         nfa.transitions.push_back(t);
       }
     } else if (b.kind == NfaState::Kind::Union) {
       s.begin = static_cast<uint32_t>(nfa.alternatives.size());
-      s.count = static_cast<uint32_t>(b.alts.size());
-      for (StateId a : b.alts) nfa.alternatives.push_back(resolve(a));
+      for (uint32_t a = b.begin; a != kNoAlt; a = alts_[a].next) nfa.alternatives.push_back(resolve(alts_[a].to));
+      s.count = static_cast<uint32_t>(nfa.alternatives.size()) - s.begin;
     } else if (b.kind == NfaState::Kind::Look) {
       nfa.looks.insert(b.look);
     }
   }
   nfa.start = resolve(start);
-  nfa.start_unanchored = loop;
+  nfa.start_unanchored = renumbered[loop];
 
   bool split[257] = {};
   auto boundary = [&](unsigned lo, unsigned hi) {

@@ -74,6 +74,8 @@ class NfaBuilder {
   Nfa build(StateId start, uint32_t slot_count, bool reverse, uint8_t line_terminator = '\n');
 
  private:
+  // Transitions and union branches live in shared arrays, so that a state is a few words:
+  // a list of thousands of patterns makes millions of states.
   struct BState {
     NfaState::Kind kind;
     bool empty = false;
@@ -81,10 +83,18 @@ class NfaBuilder {
     Look look = Look::Start;
     StateId next = 0;
     uint32_t slot = 0;
-    std::vector<Transition> ts = {};
-    std::vector<StateId> alts = {};
+    // Sparse: its transitions in ts_. Union: the first and last of its branches in alts_,
+    // linked in order (kNoAlt without any).
+    uint32_t begin = 0, count = 0;
   };
+  struct Alt {
+    StateId to;
+    uint32_t next;
+  };
+  static constexpr uint32_t kNoAlt = UINT32_MAX;
   std::vector<BState> states_;
+  std::vector<Transition> ts_;
+  std::vector<Alt> alts_;
   size_t memory_ = 0;
 };
 

@@ -243,16 +243,81 @@ class Compiler {
     return ids[dag.root];
   }
 
-  // Every edge turned around: from the end of the encoding back to the root.
+  // Every edge turned around: from the end of the encoding back to the root. The place
+  // after each node (and the end) is one state over the edges that enter it: a sparse
+  // state when their ranges are disjoint. Where they overlap (continuation bytes read back
+  // from the ends of many encodings), the ranges are cut into disjoint pieces, a piece
+  // that leads back to several places leading to a union of them, unless a union of one
+  // range state per edge is smaller. A union and a state per edge everywhere would triple
+  // the reversed program of a Unicode class, which a long list of patterns holds
+  // thousands of times.
   Frag emit_reverse(const Dag& dag, StateId exit) {
-    std::vector<StateId> unions(dag.nodes.size());
-    for (auto& u : unions) u = b_.add_union();
-    StateId from_end = b_.add_union();
-    for (size_t n = 0; n < dag.nodes.size(); ++n) {
-      StateId back = static_cast<int>(n) == dag.root ? exit : unions[n];
-      for (const auto& e : dag.nodes[n].edges) b_.patch(e.child < 0 ? from_end : unions[e.child], b_.add_range(e.lo, e.hi, back));
-    }
-    return Frag{from_end, exit};
+    constexpr size_t S = sizeof(NfaState), T = sizeof(Transition), A = sizeof(StateId);
+    const size_t end = dag.nodes.size();  // the end of the encoding
+    std::vector<std::vector<Transition>> entering(end + 1);
+    for (size_t n = 0; n < end; ++n)
+      for (const auto& e : dag.nodes[n].edges)
+        entering[e.child < 0 ? end : static_cast<size_t>(e.child)].push_back({e.lo, e.hi, static_cast<StateId>(n)});
+    std::vector<StateId> place(end + 1, kDeadState);
+    place[dag.root] = exit;
+    std::map<std::vector<StateId>, StateId> unions;  // of these places
+    struct Piece {
+      uint8_t lo, hi;
+      std::vector<StateId> to;
+    };
+    std::vector<Piece> pieces;
+    // Parents come after their children, so from the last node down every edge's source
+    // has its state before the node it enters; the end comes last.
+    auto make = [&](size_t n) {
+      const auto& in = entering[n];
+      bool cut[257] = {};
+      for (const auto& t : in) cut[t.lo] = cut[t.hi + 1] = true;
+      pieces.clear();
+      size_t cost = S;  // of the pieces
+      for (int lo = 0; lo < 256;) {
+        int hi = lo;
+        while (hi < 255 && !cut[hi + 1]) ++hi;
+        std::vector<StateId> to;
+        for (const auto& t : in)
+          if (t.lo <= lo && hi <= t.hi) to.push_back(place[t.next]);
+        std::sort(to.begin(), to.end());
+        to.erase(std::unique(to.begin(), to.end()), to.end());
+        if (!to.empty()) {
+          if (!pieces.empty() && pieces.back().to == to && pieces.back().hi + 1 == lo) {
+            pieces.back().hi = static_cast<uint8_t>(hi);
+          } else {
+            cost += T;
+            if (to.size() > 1 && !unions.count(to)) cost += S + to.size() * A;
+            pieces.push_back({static_cast<uint8_t>(lo), static_cast<uint8_t>(hi), std::move(to)});
+          }
+        }
+        lo = hi + 1;
+      }
+      const bool overlap = std::any_of(pieces.begin(), pieces.end(), [](const Piece& p) { return p.to.size() > 1; });
+      if (overlap && S + in.size() * (S + A) < cost) {
+        place[n] = b_.add_union();
+        for (const auto& t : in) b_.patch(place[n], b_.add_range(t.lo, t.hi, place[t.next]));
+        return;
+      }
+      std::vector<Transition> ts;
+      for (auto& p : pieces) {
+        StateId to = p.to[0];
+        if (p.to.size() > 1) {
+          auto [it, fresh] = unions.try_emplace(p.to, 0);
+          if (fresh) {
+            it->second = b_.add_union();
+            for (StateId x : p.to) b_.patch(it->second, x);
+          }
+          to = it->second;
+        }
+        ts.push_back({p.lo, p.hi, to});
+      }
+      place[n] = b_.add_sparse(ts);
+    };
+    for (size_t n = end; n-- > 0;)
+      if (static_cast<int>(n) != dag.root) make(n);
+    make(end);
+    return Frag{place[end], exit};
   }
 
   // An alternation of literals as a trie, so that a search follows one path instead of a

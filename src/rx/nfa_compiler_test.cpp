@@ -57,5 +57,30 @@ TEST(NfaSizeBound, CountsEveryCopyOfARepeatedClass) {
   }
 }
 
+TEST(NfaCompiler, ReversedUnicodeClassesStayNearTheForwardSize) {
+  // A list of thousands of patterns holds a class in each. Reversed, the continuation
+  // bytes that end many encodings overlap; a union with a state per trie edge made the
+  // program 1.7 to 2.3 times the forward one.
+  const struct {
+    const char* pattern;
+    double most;  // reversed bytes per forward byte
+  } cases[] = {{"\\d", 1.3}, {"[\\x{80}-\\x{10FFFF}]", 1.3}, {"\\p{Greek}|\\d", 1.5},
+               {"\\w", 2.0}, {"\\pL", 2.0}};
+  for (const auto& c : cases) {
+    auto tree = parse_to_hir(c.pattern);
+    ASSERT_TRUE(tree) << c.pattern;
+    NfaCompileOptions fwd, rev;
+    rev.reverse = true;
+    auto f = compile_nfa(*tree, fwd);
+    auto r = compile_nfa(*tree, rev);
+    ASSERT_TRUE(f && r) << c.pattern;
+    auto bytes = [](const Nfa& n) {
+      return static_cast<double>(n.states.size() * sizeof(NfaState) + n.transitions.size() * sizeof(Transition) +
+                                 n.alternatives.size() * sizeof(StateId));
+    };
+    EXPECT_LE(bytes(*r), c.most * bytes(*f)) << c.pattern << ": " << bytes(*r) << " reversed, " << bytes(*f) << " forward";
+  }
+}
+
 }  // namespace
 }  // namespace rx

@@ -3,7 +3,6 @@
 #include "rx/pikevm.h"
 
 #include <algorithm>
-#include <cstring>
 
 namespace rx {
 
@@ -11,27 +10,21 @@ void PikeVm::init_cache(Cache& cache) const {
   const size_t n = nfa_->states.size();
   cache.curr.resize(n);
   cache.next.resize(n);
-  const size_t stride = std::max<size_t>(nfa_->slot_count, 1);
-  cache.curr_slots.assign(n * stride, Captures::kNone);
-  cache.next_slots.assign(n * stride, Captures::kNone);
-  cache.scratch.assign(stride, Captures::kNone);
-  // A closure pushes at most one frame per union branch and one per capture state.
-  cache.stack.reserve(2 * n + nfa_->alternatives.size() + 8);
+  // A closure pushes at most one frame per union branch.
+  cache.stack.reserve(n + nfa_->alternatives.size() + 8);
 }
 
-void PikeVm::closure(Cache& cache, SparseSet& set, std::vector<size_t>& table, StateId start,
-                     std::string_view hay, size_t at, size_t* curr, size_t stride) const {
+void PikeVm::closure(Cache& cache, SparseSet& set, std::vector<uint32_t>& table, std::vector<uint32_t>& held,
+                     StateId start, uint32_t block, std::string_view hay, size_t at, size_t stride) const {
   const auto& states = nfa_->states;
   auto& stack = cache.stack;
-  stack.push_back({start, UINT32_MAX, 0});
+  auto& blocks = cache.blocks;
+  stack.push_back({start, block});
   while (!stack.empty()) {
-    Cache::Frame f = stack.back();
+    StateId sid = stack.back().sid;
+    uint32_t b = stack.back().block;
     stack.pop_back();
-    if (f.slot != UINT32_MAX) {
-      curr[f.slot] = f.value;
-      continue;
-    }
-    StateId sid = f.sid;
+    bool handed = false;  // whether a thread took over the frame's hold of b
     while (set.insert(sid)) {
       const NfaState& s = states[sid];
       switch (s.kind) {
@@ -39,7 +32,11 @@ void PikeVm::closure(Cache& cache, SparseSet& set, std::vector<size_t>& table, S
         case NfaState::Kind::Range:
         case NfaState::Kind::Sparse:
         case NfaState::Kind::Match:
-          if (stride) std::memcpy(&table[size_t{sid} * stride], curr, stride * sizeof(size_t));
+          if (stride) {
+            table[sid] = b;
+            held.push_back(b);
+            handed = true;
+          }
           goto next_frame;
         case NfaState::Kind::Look:
           if (!look_matches(s.look, hay, at, nfa_->line_terminator)) goto next_frame;
@@ -47,19 +44,20 @@ void PikeVm::closure(Cache& cache, SparseSet& set, std::vector<size_t>& table, S
           break;
         case NfaState::Kind::Union:
           if (s.count == 0) goto next_frame;
-          for (uint32_t k = s.count; k-- > 1;) stack.push_back({nfa_->alternatives[s.begin + k], UINT32_MAX, 0});
+          for (uint32_t k = s.count; k-- > 1;) {
+            if (stride) blocks.hold(b);
+            stack.push_back({nfa_->alternatives[s.begin + k], b});
+          }
           sid = nfa_->alternatives[s.begin];
           break;
         case NfaState::Kind::Capture:
-          if (s.slot < stride) {
-            stack.push_back({0, s.slot, curr[s.slot]});
-            curr[s.slot] = at;
-          }
+          if (s.slot < stride) b = blocks.write(b, s.slot, at);
           sid = s.next;
           break;
       }
     }
-  next_frame:;
+  next_frame:
+    if (stride && !handed) blocks.release(b);
   }
 }
 
@@ -69,14 +67,25 @@ std::optional<HalfMatch> PikeVm::search(Cache& cache, const Input& input, size_t
   const size_t stride = std::min<size_t>(nslots, nfa_->slot_count);
   const auto& states = nfa_->states;
   const auto* hay = reinterpret_cast<const uint8_t*>(input.haystack.data());
+  if (stride) {
+    // Only a search that asks for slots pays for them.
+    cache.blocks.reset(stride);
+    if (cache.curr_block.size() < states.size()) {
+      cache.curr_block.resize(states.size());
+      cache.next_block.resize(states.size());
+    }
+  }
   SparseSet* curr = &cache.curr;
   SparseSet* next = &cache.next;
-  std::vector<size_t>* curr_table = &cache.curr_slots;
-  std::vector<size_t>* next_table = &cache.next_slots;
+  std::vector<uint32_t>* curr_table = &cache.curr_block;
+  std::vector<uint32_t>* next_table = &cache.next_block;
+  std::vector<uint32_t>* curr_held = &cache.curr_held;
+  std::vector<uint32_t>* next_held = &cache.next_held;
   curr->clear();
   next->clear();
+  curr_held->clear();
+  next_held->clear();
   std::optional<HalfMatch> found;
-  size_t* scratch = cache.scratch.data();
   size_t candidates = 0;
   for (size_t at = input.start;; ++at) {
     if (pre && curr->empty() && !found && !input.anchored) {
@@ -87,8 +96,8 @@ std::optional<HalfMatch> PikeVm::search(Cache& cache, const Input& input, size_t
       if (++candidates > 64 && at - input.start < candidates * 16) pre = nullptr;
     }
     if (!found && (at == input.start || !input.anchored)) {
-      std::fill(scratch, scratch + stride, Captures::kNone);
-      closure(cache, *curr, *curr_table, nfa_->start, input.haystack, at, scratch, stride);
+      const uint32_t b = stride ? cache.blocks.fresh() : SlotBlocks::kNoBlock;
+      closure(cache, *curr, *curr_table, *curr_held, nfa_->start, b, input.haystack, at, stride);
     }
     if (curr->empty()) break;
     const bool has_byte = at < input.end;
@@ -112,17 +121,24 @@ std::optional<HalfMatch> PikeVm::search(Cache& cache, const Input& input, size_t
         }
       } else if (s.kind == NfaState::Kind::Match) {
         found = HalfMatch{s.slot, at};
-        if (stride) std::memcpy(slots, &(*curr_table)[size_t{sid} * stride], stride * sizeof(size_t));
+        if (stride) std::copy_n(cache.blocks.at((*curr_table)[sid]), stride, slots);
         if (input.earliest) return found;
         break;  // lower-priority threads lose to this match
       }
       if (to != kDeadState) {
-        if (stride) std::memcpy(scratch, &(*curr_table)[size_t{sid} * stride], stride * sizeof(size_t));
-        closure(cache, *next, *next_table, to, input.haystack, at + 1, scratch, stride);
+        uint32_t held = SlotBlocks::kNoBlock;
+        if (stride) {
+          held = (*curr_table)[sid];
+          cache.blocks.hold(held);
+        }
+        closure(cache, *next, *next_table, *next_held, to, held, input.haystack, at + 1, stride);
       }
     }
+    for (uint32_t h : *curr_held) cache.blocks.release(h);
+    curr_held->clear();
     std::swap(curr, next);
     std::swap(curr_table, next_table);
+    std::swap(curr_held, next_held);
     next->clear();
     if (at >= input.end) break;
   }

@@ -263,6 +263,9 @@ std::optional<std::optional<Match>> dfa_find(const Program& p, RegexCache& c, co
   return std::optional<Match>(Match{rev.pos, fwd.pos, 0});
 }
 
+// Slots past which a capture search that the DFAs could not narrow is narrowed first.
+constexpr size_t kManySlots = 64;
+
 std::optional<Match> pike_find(const Program& p, RegexCache& c, const Input& in) {
   size_t slots[2];
   auto hm = p.pikevm->search(c.pike, in, slots, 2, prefilter_of(p));
@@ -325,6 +328,11 @@ bool captures_once(const Program& p, CachePool& pool, const Input& input, Captur
   std::optional<HalfMatch> hm;
   std::optional<std::optional<Match>> located;
   if (p.dfa_forward) located = dfa_find(p, *cache, input);
+  // With many groups, threads that started at different places each carry slots of their
+  // own: the simulation finds the span first, with the two slots of the whole match, and
+  // only one start then runs with every slot.
+  if (!located && slots.size() > kManySlots && !(p.backtrack && p.backtrack->can_search(input)))
+    located = pike_find(p, *cache, input);
   if (located && !*located) return false;
   if (located) {
     // Only the groups are left to find, in the exact span of the match.

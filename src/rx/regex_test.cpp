@@ -5,11 +5,15 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <random>
 #include <thread>
 
 #include "rx/hir.h"
+#include "rx/nfa_compiler.h"
 #include "rx/nfa_random_test.h"
+#include "rx/pikevm.h"
 #include "rx/regex_pattern.h"
+#include "rx/translate.h"
 
 namespace rx {
 namespace {
@@ -210,6 +214,52 @@ TEST(Regex, StrategiesAgreeWithThePikeVmOnRandomTrees) {
       }
     }
   }
+}
+
+TEST(Regex, ManyGroupsWithoutTheDfasAgreeWithOnePass) {
+  // Past a few dozen groups, a capture search the DFAs cannot narrow first finds the span
+  // with two slots, then runs one start with every slot; that must give what a single
+  // pass of the simulation gives. Lists of ambiguous alternatives, and long concatenations
+  // of optional groups.
+  std::mt19937 rng(37);
+  const char* pieces[] = {"(a)", "(b+)", "(a|ab)", "(?:x)?", "(a*)", "[ab]", "(b?)(a)", "((a)|b)*", "x", "(ab|a)(b)?"};
+  RegexConfig pike;
+  pike.use_dfa = false;
+  pike.use_backtrack = false;
+  int matched = 0;
+  for (int round = 0; round < 200; ++round) {
+    std::string pattern;
+    for (int k = 0; k < 30; ++k) {
+      if (round % 2 == 0 && k) pattern += '|';
+      if (round % 2) pattern += "(?:";
+      for (int n = 1 + rng() % 3; n > 0; --n) pattern += pieces[rng() % std::size(pieces)];
+      if (round % 2) pattern += ")?";
+    }
+    auto tree = parse_to_hir(pattern);
+    ASSERT_TRUE(tree) << pattern;
+    auto re = Regex::compile(*tree, pike);
+    ASSERT_TRUE(re);
+    ASSERT_GT(re->group_count(), 33u) << pattern;
+    auto nfa = compile_nfa(*tree, {});
+    ASSERT_TRUE(nfa);
+    PikeVm vm(&*nfa);
+    PikeVm::Cache cache;
+    vm.init_cache(cache);
+    for (int h = 0; h < 4; ++h) {
+      std::string hay;
+      for (int n = rng() % 40; n > 0; --n) hay += "abx "[rng() % 4];
+      Input in(hay);
+      std::vector<size_t> want(nfa->slot_count, Captures::kNone);
+      auto hm = vm.search(cache, in, want.data(), want.size());
+      Captures got = re->new_captures();
+      ASSERT_EQ(re->captures(in, got), hm.has_value()) << pattern << " " << hay;
+      if (hm) {
+        ASSERT_EQ(got.slots(), want) << pattern << " " << hay;
+        ++matched;
+      }
+    }
+  }
+  EXPECT_GT(matched, 400);
 }
 
 TEST(Regex, ExplosivePatternsRunInLinearTime) {

@@ -28,10 +28,15 @@ namespace {
 constexpr size_t kDenseMinBytes = size_t{256} << 10, kDenseMaxBytes = size_t{4} << 20;
 constexpr size_t kDenseBytesPerState = 64;
 
+// The flag bit of an edge label of type C.
+template <class C>
+constexpr C kOut = static_cast<C>(C{1} << (8 * sizeof(C) - 1));
+
 }  // namespace
 
 // The literals as the builder reads them: class by class, copied into one buffer, so that
 // sorting and walking them in sorted order stay within it.
+template <class C>
 class AhoCorasick::Source {
  public:
   // Plain literals are read once: their bytes, which bytes occur, which begin literals.
@@ -50,32 +55,34 @@ class AhoCorasick::Source {
   const bool* used() const { return used_; }
   const bool* first() const { return first_; }
   // Bytes become their classes.
-  void map_bytes(const uint16_t* byte_class) {
-    for (auto& c : cls_) c = byte_class[c];
-    wide_ = std::any_of(byte_class, byte_class + 256, [](uint16_t c) { return c > 0xFF; });
+  void map_bytes(const uint32_t* byte_class) {
+    for (auto& c : cls_) c = static_cast<C>(byte_class[c]);
+    key_bits_ = std::any_of(byte_class, byte_class + 256, [](uint32_t c) { return c > 0xFF; }) ? 16 : 8;
   }
   explicit Source(const LiteralSet& set) : set_(&set) {
     cls_.reserve(set.total_units());
     begin_.reserve(set.size() + 1);
     for (const auto& l : set.literals()) {
       begin_.push_back(cls_.size());
-      for (uint32_t u : l) cls_.push_back(static_cast<uint16_t>(u + 1));
+      for (uint32_t u : l) cls_.push_back(static_cast<C>(u + 1));
     }
     begin_.push_back(cls_.size());
-    wide_ = set.units().size() >= 0xFF;
+    const size_t classes = set.units().size() + 1;
+    key_bits_ = classes <= 0xFF ? 8 : classes <= 0xFFFF ? 16 : 32;
   }
 
   size_t count() const { return begin_.size() - 1; }
   size_t length(size_t i) const { return begin_[i + 1] - begin_[i]; }
   uint32_t cls(size_t i, size_t k) const { return cls_[begin_[i] + k]; }
   // Classes in one sorting key.
-  size_t per_key() const { return wide_ ? 4 : 8; }
+  size_t per_key() const { return 64 / key_bits_; }
   // The classes of chunk `chunk` packed into a number, so that keys order literals as
   // their classes do (class 0 is never used: a literal that ends sorts first), or tie.
   uint64_t key(size_t i, size_t chunk) const {
     uint64_t k = 0;
-    const size_t per = per_key(), bits = wide_ ? 16 : 8;
-    for (size_t j = chunk * per; j < (chunk + 1) * per; ++j) k = (k << bits) | (j < length(i) ? cls(i, j) : 0);
+    const size_t per = per_key();
+    for (size_t j = chunk * per; j < (chunk + 1) * per; ++j)
+      k = (k << key_bits_) | (j < length(i) ? cls(i, j) : 0);
     return k;
   }
   // One way of writing unit k of literal i.
@@ -88,16 +95,16 @@ class AhoCorasick::Source {
   std::span<const std::string_view> plain_;
   bool is_plain_ = false;
   const LiteralSet* set_ = nullptr;
-  std::vector<uint16_t> cls_;
+  std::vector<C> cls_;
   std::vector<size_t> begin_;
-  bool wide_ = false;  // a class may not fit a byte
+  uint32_t key_bits_ = 8;  // what the largest class needs
   bool used_[256] = {}, first_[256] = {};
 };
 
 void AhoCorasick::make_alphabet_plain(const bool* used, const bool* first) {
   classes_ = 1;
   for (int b = 0; b < 256; ++b)
-    if (used[b]) byte_class_[b] = static_cast<uint16_t>(classes_++);
+    if (used[b]) byte_class_[b] = classes_++;
   int distinct = 0;
   for (int b = 0; b < 256; ++b)
     if (first[b]) {
@@ -109,14 +116,13 @@ void AhoCorasick::make_alphabet_plain(const bool* used, const bool* first) {
 
 void AhoCorasick::make_alphabet_units(const LiteralSet& set) {
   const auto units = set.units();
-  RX_CHECK(units.size() + 2 < kOutBit, "too many units for a literal automaton");
   classes_ = static_cast<uint32_t>(units.size()) + 1;
   decode_ = !set.single_bytes();
   for (uint32_t u = 0; u < units.size(); ++u) {
     for (const std::string& e : units[u]) {
       const auto lead = static_cast<uint8_t>(e[0]);
       if (e.size() == 1 && !(decode_ && lead >= 0x80)) {
-        byte_class_[lead] = static_cast<uint16_t>(u + 1);
+        byte_class_[lead] = u + 1;
         continue;
       }
       auto d = decode_utf8(e);
@@ -129,7 +135,7 @@ void AhoCorasick::make_alphabet_units(const LiteralSet& set) {
     for (const auto& [cp, c] : cp_class_) {
       char buf[4];
       encode_utf8(cp, buf);
-      byte_class_[static_cast<uint8_t>(buf[0])] = static_cast<uint16_t>(classes_);
+      byte_class_[static_cast<uint8_t>(buf[0])] = classes_;
     }
   }
   bool first[256] = {};
@@ -147,7 +153,7 @@ void AhoCorasick::make_alphabet_units(const LiteralSet& set) {
 }
 
 AhoCorasick::AhoCorasick(std::span<const std::string_view> literals, const Bounds& bounds, uint32_t dense_rows) {
-  Source src(literals);
+  Source<uint16_t> src(literals);
   make_alphabet_plain(src.used(), src.first());
   src.map_bytes(byte_class_);
   build(src, bounds, dense_rows);
@@ -156,10 +162,23 @@ AhoCorasick::AhoCorasick(std::span<const std::string_view> literals, const Bound
 AhoCorasick::AhoCorasick(const LiteralSet& set, const Bounds& bounds, uint32_t dense_rows) {
   RX_CHECK(bounds.fits(set), "literal units that the start bound tells apart");
   make_alphabet_units(set);
-  build(Source(set), bounds, dense_rows);
+  RX_CHECK(set.units().size() + 2 < kOut<uint32_t>, "too many units for a literal automaton");
+  wide_labels_ = set.units().size() + 2 >= kOut<uint16_t>;
+  if (wide_labels_) build(Source<uint32_t>(set), bounds, dense_rows);
+  else build(Source<uint16_t>(set), bounds, dense_rows);
 }
 
-void AhoCorasick::build(const Source& src, const Bounds& bounds, uint32_t dense_rows) {
+template <>
+std::vector<uint16_t>& AhoCorasick::labels<uint16_t>() {
+  return label16_;
+}
+template <>
+std::vector<uint32_t>& AhoCorasick::labels<uint32_t>() {
+  return label32_;
+}
+
+template <class C>
+void AhoCorasick::build(const Source<C>& src, const Bounds& bounds, uint32_t dense_rows) {
   bounds_ = bounds;
   // Literals in order of their classes (then of their index): a literal's trie path then
   // shares a prefix only with the one before it, and children come in class order, so
@@ -208,7 +227,7 @@ void AhoCorasick::build(const Source& src, const Bounds& bounds, uint32_t dense_
   const bool need_lit = bounds_.start.has_value();
   size_t total = 1;
   for (uint32_t i : order) total += src.length(i);
-  std::vector<uint16_t> label;
+  std::vector<C> label;
   std::vector<uint32_t> depth, nchild, own, lit_of;
   label.reserve(total);
   depth.reserve(total);
@@ -235,7 +254,7 @@ void AhoCorasick::build(const Source& src, const Bounds& bounds, uint32_t dense_
       const auto next = static_cast<uint32_t>(label.size());
       RX_CHECK(next < (1u << 30), "literal automaton too large");
       ++nchild[path.back()];
-      label.push_back(static_cast<uint16_t>(src.cls(i, k)));
+      label.push_back(static_cast<C>(src.cls(i, k)));
       depth.push_back(static_cast<uint32_t>(k + 1));
       nchild.push_back(0);
       own.push_back(kNone);
@@ -268,7 +287,8 @@ void AhoCorasick::build(const Source& src, const Bounds& bounds, uint32_t dense_
     for (uint32_t x = 0; x < from.size(); ++x) to[bfs_of[x]] = from[x];
     std::remove_reference_t<decltype(from)>().swap(from);
   };
-  renumber(label, label_);
+  std::vector<C>& lab = labels<C>();
+  renumber(label, lab);
   renumber(depth, depth_);
   renumber(own, own_);
   std::vector<uint32_t> lit;
@@ -317,21 +337,21 @@ void AhoCorasick::build(const Source& src, const Bounds& bounds, uint32_t dense_
     for (uint32_t v = nodes_[u].child_begin; v < nodes_[u + 1].child_begin; ++v) {
       if (u != 0) {
         uint32_t x = nodes_[u].fail;
-        const uint32_t c = label_[v];
+        const uint32_t c = lab[v];
         uint32_t y = kNone;
         while (x >= dense_count_ && (y = child(x, c)) == kNone) x = nodes_[x].fail;
         nodes_[v].fail = y != kNone ? y : untag(dense_[(size_t{x} << shift_) + c]);
         const uint32_t f = nodes_[v].fail;
         if (f != 0) chain_[v] = own_[f] != kNone && holds_inside(v, f) ? f : chain_[f];
       }
-      if (own_[v] != kNone || chain_[v] != kNone) label_[v] |= kOutBit;
+      if (own_[v] != kNone || chain_[v] != kNone) lab[v] |= kOut<C>;
     }
     if (u < dense_count_) {
       uint32_t* row = dense_.get() + (size_t{u} << shift_);
       if (u == 0) std::fill_n(row, classes_, 0);
       else std::copy_n(dense_.get() + (size_t{nodes_[u].fail} << shift_), classes_, row);
       for (uint32_t v = nodes_[u].child_begin; v < nodes_[u + 1].child_begin; ++v)
-        row[label_[v] & ~kOutBit] = tagged(v);
+        row[lab[v] & ~kOut<C>] = tagged(v);
       if (decode_) row[classes_] = kDecodeMark;
     }
   }
@@ -343,20 +363,26 @@ void AhoCorasick::build(const Source& src, const Bounds& bounds, uint32_t dense_
 }
 
 uint32_t AhoCorasick::tagged(uint32_t id) const {
-  const uint32_t out = label_[id] >> 15;
+  const uint32_t out = wide_labels_ ? label32_[id] >> 31 : label16_[id] >> 15u;
   return id < dense_count_ ? (id << shift_) | out : (id << 2) | 2 | out;
 }
 
 uint32_t AhoCorasick::child(uint32_t id, uint32_t cls) const {
-  const uint16_t* lo = label_.data() + nodes_[id].child_begin;
-  const uint16_t* hi = label_.data() + nodes_[id + 1].child_begin;
+  return wide_labels_ ? child_in(label32_.data(), id, cls) : child_in(label16_.data(), id, cls);
+}
+
+template <class L>
+uint32_t AhoCorasick::child_in(const L* labels, uint32_t id, uint32_t cls) const {
+  const L* lo = labels + nodes_[id].child_begin;
+  const L* hi = labels + nodes_[id + 1].child_begin;
+  constexpr L kClass = static_cast<L>(~kOut<L>);
   if (hi - lo <= 8) {
-    for (const uint16_t* p = lo; p < hi; ++p)
-      if ((*p & ~kOutBit) == cls) return static_cast<uint32_t>(p - label_.data());
+    for (const L* p = lo; p < hi; ++p)
+      if ((*p & kClass) == cls) return static_cast<uint32_t>(p - labels);
     return kNone;
   }
-  const uint16_t* p = std::lower_bound(lo, hi, cls, [](uint16_t l, uint32_t c) { return (l & ~kOutBit) < c; });
-  return p != hi && (*p & ~kOutBit) == cls ? static_cast<uint32_t>(p - label_.data()) : kNone;
+  const L* p = std::lower_bound(lo, hi, cls, [](L l, uint32_t c) { return (l & kClass) < c; });
+  return p != hi && (*p & kClass) == cls ? static_cast<uint32_t>(p - labels) : kNone;
 }
 
 uint32_t AhoCorasick::step(uint32_t id, uint32_t cls) const {
@@ -404,7 +430,7 @@ std::optional<LiteralMatch> AhoCorasick::occurrence(std::string_view hay, uint32
 size_t AhoCorasick::heap_bytes() const {
   return nodes_.capacity() * sizeof(Node) + (depth_.capacity() + own_.capacity() + chain_.capacity() +
           min_sub_.capacity() + dense_size_) * sizeof(uint32_t) +
-         label_.capacity() * sizeof(uint16_t) + duplicates_.capacity() * sizeof(duplicates_[0]) +
+         label16_.capacity() * sizeof(uint16_t) + label32_.capacity() * sizeof(uint32_t) + duplicates_.capacity() * sizeof(duplicates_[0]) +
          cp_class_.capacity() * sizeof(cp_class_[0]);
 }
 
@@ -439,7 +465,7 @@ std::optional<LiteralMatch> AhoCorasick::find(std::string_view hay, size_t from,
   if (depth_.size() <= 1) return std::nullopt;
   const auto* h = reinterpret_cast<const uint8_t*>(hay.data());
   const uint32_t* dense = dense_.get();
-  const uint16_t* cls = byte_class_;
+  const uint32_t* cls = byte_class_;
   const uint32_t decode_column = decode_ ? classes_ : UINT32_MAX;
   uint32_t t = 0;  // tagged state: the root
   size_t pos = from;

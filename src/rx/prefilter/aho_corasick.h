@@ -79,8 +79,15 @@ class AhoCorasick {
   // a character of several bytes that must be decoded.
   static constexpr uint32_t kDecodeMark = UINT32_MAX;
 
+  template <class C>
   class Source;
-  void build(const Source& src, const Bounds& bounds, uint32_t dense_rows);
+  // C holds a class and the flag bit of an edge label: 16 bits while the classes allow.
+  template <class C>
+  void build(const Source<C>& src, const Bounds& bounds, uint32_t dense_rows);
+  template <class C>
+  std::vector<C>& labels();
+  template <class L>
+  uint32_t child_in(const L* labels, uint32_t id, uint32_t cls) const;
   void make_alphabet_plain(const bool* used, const bool* first);
   void make_alphabet_units(const LiteralSet& set);
 
@@ -105,8 +112,8 @@ class AhoCorasick {
     for (; it != duplicates_.end() && it->first == st; ++it) f(it->second);
   }
 
-  // Alphabet: class 0 is no unit; classes 1.. are units.
-  uint16_t byte_class_[256] = {};
+  // Alphabet: class 0 is no unit; classes 1.. are units (as many as a set holds).
+  uint32_t byte_class_[256] = {};
   uint32_t classes_ = 1;
   bool decode_ = false;
   std::vector<std::pair<char32_t, uint32_t>> cp_class_;  // sorted, decode mode only
@@ -118,9 +125,11 @@ class AhoCorasick {
     uint32_t fail = 0;
   };
   std::vector<Node> nodes_;
-  // The class on the edge into s, and in the top bit whether an occurrence may end at s.
-  std::vector<uint16_t> label_;
-  static constexpr uint16_t kOutBit = 0x8000;
+  // The class on the edge into s, and in the top bit whether an occurrence may end at s:
+  // 16 bits a state, or 32 for an alphabet of 2^15 classes or more (only one is used).
+  std::vector<uint16_t> label16_;
+  std::vector<uint32_t> label32_;
+  bool wide_labels_ = false;
   std::vector<uint32_t> depth_;        // in classes read
   std::vector<uint32_t> own_;          // the first literal spelled exactly by s
   // The longest proper suffix state with a literal of its own whose occurrence, ending

@@ -11,6 +11,7 @@
 #include "rx/byte_ranks.h"
 #include "rx/nfa_look.h"
 #include "rx/prefilter/byte_set.h"
+#include "rx/utf8.h"
 #include "simd/cpu_features.h"
 
 namespace rx::prefilter {
@@ -333,6 +334,54 @@ TEST(LiteralSearcher, OverlappingOccurrencesAgainstReference) {
     std::sort(want.begin(), want.end());
     std::sort(got.begin(), got.end());
     ASSERT_EQ(got, want) << round;
+  }
+}
+
+TEST(LiteralSearcher, AlphabetsBeyondSixteenBitsAgainstReference) {
+  // Tens of thousands of distinct characters (a case-folded list of ideographs) make as
+  // many units; class numbers past 2^15 and 2^16 must neither collide with the flag bits
+  // of a state nor fall out of the sorting keys. Literals share their first units, so the
+  // trie depends on sorting by the high class numbers.
+  std::mt19937 rng(41);
+  for (uint32_t unit_count : {40'000u, 70'000u}) {
+    LiteralSet set;
+    std::vector<uint32_t> ids;
+    std::vector<std::string> enc;
+    const uint32_t kelvin = set.unit({"k", "K", "\xE2\x84\xAA"});
+    for (uint32_t k = 0; k < unit_count; ++k) {
+      char buf[4];
+      const int n = encode_utf8(static_cast<char32_t>(0x10000 + k), buf);
+      enc.emplace_back(buf, static_cast<size_t>(n));
+      ids.push_back(set.unit({enc.back()}));
+    }
+    ASSERT_GT(set.units().size(), unit_count);
+    // Every unit alone, then pairs and triples whose heads are the highest classes.
+    for (uint32_t id : ids) set.add_literal({id});
+    std::vector<std::vector<uint32_t>> longer;
+    for (int i = 0; i < 300; ++i) {
+      const uint32_t head = ids[unit_count - 1 - rng() % 40];
+      std::vector<uint32_t> lit{head, ids[rng() % unit_count]};
+      if (rng() % 2) lit.push_back(rng() % 3 ? ids[rng() % unit_count] : kelvin);
+      longer.push_back(lit);
+    }
+    // Listed first, they win over the single units where they start at the same place.
+    LiteralSet ordered;
+    for (const auto& u : set.units()) ordered.unit(u);
+    for (const auto& l : longer) ordered.add_literal(l);
+    for (const auto& l : set.literals()) ordered.add_literal(l);
+    AhoCorasick ac(ordered, Bounds{});
+    for (int round = 0; round < 20; ++round) {
+      std::string hay;
+      for (int p = 0; p < 12; ++p) {
+        const auto& l = longer[rng() % longer.size()];
+        for (size_t k = 0; k < l.size() && (k < 1 || rng() % 4); ++k)
+          hay += l[k] == kelvin ? std::string("K") : enc[l[k] - ids[0]];
+        if (rng() % 3 == 0) hay += ' ';
+      }
+      for (size_t from = 0; from <= hay.size(); from += 1 + rng() % 9)
+        ASSERT_EQ(ac.find(hay, from, hay.size()), unit_reference(ordered, Bounds{}, hay, from, hay.size()))
+            << unit_count << " round " << round << " from " << from;
+    }
   }
 }
 
