@@ -1,6 +1,7 @@
 """vlk under injected faults: slow streams, inputs that fail or shrink while they are
 read, a dead standard output, lowered memory limits and signals."""
 
+import contextlib
 import os
 import queue
 import shutil
@@ -61,6 +62,19 @@ class RecordReader(LineReader):
         self.lines.put(None)
 
 
+@contextlib.contextmanager
+def reaped(proc):
+    """The running vlk, killed if a check left it running, and its pipes closed."""
+    try:
+        yield proc
+    finally:
+        if proc.poll() is None:
+            proc.kill()
+            proc.wait()
+        proc.stdout.close()
+        proc.stderr.close()
+
+
 class StreamingInput(TreeTest):
     """A line that came on a stream is searched and printed at once, while the stream waits
     for more; nothing waits for a full buffer or for the end."""
@@ -71,9 +85,8 @@ class StreamingInput(TreeTest):
         return path
 
     def check_stream(self, args, env=None, stdin=None, feed=None, release=None):
-        proc = spawn(["--line-buffered"] + args, cwd=self.tree.root, env=env, stdin=stdin,
-                     stdout=subprocess.PIPE, stderr=subprocess.PIPE)
-        try:
+        with reaped(spawn(["--line-buffered"] + args, cwd=self.tree.root, env=env, stdin=stdin,
+                          stdout=subprocess.PIPE, stderr=subprocess.PIPE)) as proc:
             lines = LineReader(proc.stdout)
             if feed:
                 feed(proc)
@@ -82,12 +95,6 @@ class StreamingInput(TreeTest):
             self.assertEqual(lines.next(), b"hit two\n")
             self.assertEqual(lines.next(), None)
             self.assertEqual(proc.wait(timeout=60), 0, proc.stderr.read())
-        finally:
-            if proc.poll() is None:
-                proc.kill()
-                proc.wait()
-            proc.stdout.close()
-            proc.stderr.close()
 
     def test_standard_input(self):
         def feed(proc):
@@ -119,9 +126,8 @@ class StreamingInput(TreeTest):
         # Records end at NUL under --null-data: a finished one streams like a line, though
         # no line feed follows it. The first record holds a line feed inside, which must
         # not be taken as its end.
-        proc = spawn(["--line-buffered", "--null-data", "hit"], cwd=self.tree.root, stdin=subprocess.PIPE,
-                     stdout=subprocess.PIPE, stderr=subprocess.PIPE)
-        try:
+        with reaped(spawn(["--line-buffered", "--null-data", "hit"], cwd=self.tree.root,
+                          stdin=subprocess.PIPE, stdout=subprocess.PIPE, stderr=subprocess.PIPE)) as proc:
             records = RecordReader(proc.stdout, b"\0")
             proc.stdin.write(b"hit\none\0miss\0")
             proc.stdin.flush()
@@ -131,12 +137,6 @@ class StreamingInput(TreeTest):
             self.assertEqual(records.next(), b"hit two\0")
             self.assertEqual(records.next(), None)
             self.assertEqual(proc.wait(timeout=60), 0, proc.stderr.read())
-        finally:
-            if proc.poll() is None:
-                proc.kill()
-                proc.wait()
-            proc.stdout.close()
-            proc.stderr.close()
 
     def test_children(self):
         release_file = self.tree.path("release")

@@ -14,6 +14,7 @@
 #include "rx/print.h"
 #include "rx/regex.h"
 #include "rx/regex_pattern.h"
+#include "rx/regex_test_configs.h"
 #include "rx/utf8.h"
 
 namespace rx {
@@ -51,15 +52,6 @@ const std::vector<std::string> kHaystacks = {
     "STRASSE", "σς Σ", "é", "aéb", "éé ü", "☃☃", "a☃b", "αβγ δ", "\xff", "a\xff" "b", "\xe2\x98",
     "\xc3", "a\xc3\xa9\xff", "\x00a", "x y z", "xyz", "zzz", "a1b22c333", "(a)", "foo\nbar\n", "  ",
 };
-
-std::vector<RegexConfig> all_regex_configs() {
-  RegexConfig full, no_dfa, pike_only;
-  no_dfa.use_dfa = false;
-  pike_only.use_dfa = false;
-  pike_only.use_backtrack = false;
-  pike_only.use_prefilter = false;
-  return {full, no_dfa, pike_only};
-}
 
 struct Outcome {
   bool matched = false;
@@ -230,7 +222,7 @@ TEST(RegexAgainstPcre2, NoEmptyMatchSplitsACharacter) {
   const std::vector<std::string> extra = {"\\b", "\\B", "\\B\\w*", "(?:\\W|^)", "\\W*", "(?:\\b|é)", ""};
   std::vector<std::string> patterns = kPatterns;
   patterns.insert(patterns.end(), extra.begin(), extra.end());
-  std::vector<RegexConfig> configs = all_regex_configs();
+  std::vector<RegexConfig> configs = testing::every_strategy_config();
   for (auto& c : configs) c.utf8_empty = true;
   int compared = 0;
   for (const auto& pattern : patterns) {
@@ -297,7 +289,7 @@ TEST(RegexStrategies, EmptyMatchesBetweenCharacters) {
       {"\\B", "\xc3\xa9\xc3\xa9 ", {2, 5}},
       {"x*", "\xc3\xa9x", {0, 3}},
   };
-  for (RegexConfig config : all_regex_configs()) {
+  for (RegexConfig config : testing::every_strategy_config()) {
     config.utf8_empty = true;
     PatternOptions options;
     options.regex = config;

@@ -13,6 +13,7 @@
 #include "rx/nfa_random_test.h"
 #include "rx/pikevm.h"
 #include "rx/regex_pattern.h"
+#include "rx/regex_test_configs.h"
 #include "rx/translate.h"
 
 namespace rx {
@@ -23,15 +24,6 @@ Hir cap(uint32_t index, Hir sub, std::optional<std::string> name = std::nullopt)
   return Hir::capture(Capture{index, std::move(name), std::move(sub)});
 }
 Hir cls(uint8_t lo, uint8_t hi) { return Hir::bytes(ByteClass::of(lo, hi)); }
-
-std::vector<RegexConfig> all_configs() {
-  RegexConfig full, no_dfa, pike_only;
-  no_dfa.use_dfa = false;
-  pike_only.use_dfa = false;
-  pike_only.use_backtrack = false;
-  pike_only.use_prefilter = false;
-  return {full, no_dfa, pike_only};
-}
 
 TEST(Regex, AlternationOfLiteralsUsesThePrefilterAlone) {
   auto re = Regex::compile(Hir::alternation({lit("foo"), lit("foobar"), lit("bar")}));
@@ -49,7 +41,7 @@ TEST(Regex, AlternationOfLiteralsUsesThePrefilterAlone) {
 }
 
 TEST(Regex, NeverMatchingTreeNeverMatches) {
-  for (const auto& config : all_configs()) {
+  for (const auto& config : testing::every_strategy_config()) {
     auto re = Regex::compile(Hir::fail(), config);
     ASSERT_TRUE(re);
     EXPECT_EQ(re->find(Input("anything")), std::nullopt);
@@ -72,7 +64,7 @@ TEST(Regex, SearchesAgreeAcrossStrategies) {
       {"key=42", 1, {Match{1, 6}, Match{1, 3}, Match{3, 6}, Match{4, 6}}},
       {"", 0, {}},
   };
-  for (const auto& config : all_configs()) {
+  for (const auto& config : testing::every_strategy_config()) {
     auto re = Regex::compile(tree, config);
     ASSERT_TRUE(re);
     EXPECT_EQ(re->group_count(), 4u);
@@ -103,7 +95,7 @@ TEST(Regex, AssertionsSeeBytesOutsideTheSpan) {
   // \bab\b and (?m:^)x
   Hir word = Hir::concat({Hir::look(Look::WordUnicode), lit("ab"), Hir::look(Look::WordUnicode)});
   Hir line = Hir::concat({Hir::look(Look::StartLF), lit("x")});
-  for (const auto& config : all_configs()) {
+  for (const auto& config : testing::every_strategy_config()) {
     auto w = Regex::compile(word, config);
     auto l = Regex::compile(line, config);
     ASSERT_TRUE(w && l);
@@ -191,12 +183,13 @@ TEST(Regex, StrategiesAgreeWithThePikeVmOnRandomTrees) {
   testing::RandomTrees gen(21);
   RegexConfig tiny_cache;
   tiny_cache.dfa_size_limit = 8000;
+  const std::vector<RegexConfig> configs = testing::every_strategy_config();
   for (int round = 0; round < 2000; ++round) {
     gen.reset_groups();
     Hir tree = gen.tree();
-    auto reference = Regex::compile(tree, all_configs()[2]);
+    auto reference = Regex::compile(tree, configs[2]);
     ASSERT_TRUE(reference);
-    for (const RegexConfig& config : {all_configs()[0], all_configs()[1], tiny_cache}) {
+    for (const RegexConfig& config : {configs[0], configs[1], tiny_cache}) {
       auto re = Regex::compile(tree, config);
       ASSERT_TRUE(re);
       for (int h = 0; h < 3; ++h) {
@@ -277,7 +270,7 @@ TEST(Regex, ExplosivePatternsRunInLinearTime) {
       {xx_y, std::string(1 << 20, 'x')},
       {nested, std::string(1 << 20, 'a')},
   };
-  for (const auto& config : all_configs()) {
+  for (const auto& config : testing::every_strategy_config()) {
     for (const auto& c : cases) {
       auto re = Regex::compile(c.tree, config);
       ASSERT_TRUE(re);
