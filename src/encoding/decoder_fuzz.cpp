@@ -4,13 +4,11 @@
 // the text. A libFuzzer entry point: link it with -fsanitize=fuzzer (a clang whose C++
 // library has std::expected).
 // With g++, the same sources and -DVLK_FUZZ_STANDALONE -fsanitize=address,undefined build a
-// driver that runs the target over the files named on its command line, or else over
-// random inputs rich in lead, trail and escape bytes (argument-free: a fixed number of runs).
+// driver that runs the target over the files named on its command line, or with
+// "--random N" over N inputs rich in lead, trail and escape bytes.
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
-#include <fstream>
-#include <iterator>
 #include <random>
 #include <span>
 #include <string>
@@ -91,30 +89,21 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
 }
 
 #ifdef VLK_FUZZ_STANDALONE
+#include "base/testing/fuzz_driver.h"
+
 int main(int argc, char** argv) {
-  if (argc > 1) {
-    for (int i = 1; i < argc; ++i) {
-      std::ifstream in(argv[i], std::ios::binary);
-      std::string data((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-      LLVMFuzzerTestOneInput(reinterpret_cast<const uint8_t*>(data.data()), data.size());
-    }
-    return 0;
-  }
-  // Lead and trail bytes of the multi-byte encodings, the escapes of ISO-2022-JP, UTF-16
-  // surrogates, ASCII and line ends.
-  static const unsigned char kBytes[] = {0x00, 0x0A, 0x0D, 0x1B, 0x24, 0x28, 0x40, 0x42, 0x4A, 0x49, 0x41, 0x5C,
-                                         0x7E, 0x80, 0x81, 0x8E, 0x8F, 0xA0, 0xA1, 0xC8, 0xD8, 0xDC, 0xDF, 0xE0,
-                                         0xEF, 0xF0, 0xF4, 0xF8, 0xFE, 0xFF, 'a', 'z', 0x30, 0x39};
-  std::mt19937 rng(2718);
-  for (int run = 0; run < 1000000; ++run) {
+  return base::testing::run_fuzz_driver(argc, argv, [](std::mt19937& rng) {
+    // Lead and trail bytes of the multi-byte encodings, the escapes of ISO-2022-JP, UTF-16
+    // surrogates, ASCII and line ends.
+    static const unsigned char kBytes[] = {0x00, 0x0A, 0x0D, 0x1B, 0x24, 0x28, 0x40, 0x42, 0x4A, 0x49, 0x41, 0x5C,
+                                           0x7E, 0x80, 0x81, 0x8E, 0x8F, 0xA0, 0xA1, 0xC8, 0xD8, 0xDC, 0xDF, 0xE0,
+                                           0xEF, 0xF0, 0xF4, 0xF8, 0xFE, 0xFF, 'a', 'z', 0x30, 0x39};
     std::string input;
     input += static_cast<char>(rng());
     input += static_cast<char>(rng());
     for (int n = static_cast<int>(rng() % 40); n > 0; --n)
       input += static_cast<char>(rng() % 4 == 0 ? rng() : kBytes[rng() % std::size(kBytes)]);
-    LLVMFuzzerTestOneInput(reinterpret_cast<const uint8_t*>(input.data()), input.size());
-  }
-  std::puts("ok");
-  return 0;
+    return input;
+  });
 }
 #endif

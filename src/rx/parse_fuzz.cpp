@@ -4,13 +4,11 @@
 //
 // Not part of the normal build: scripts/fuzz.sh builds it with clang and libFuzzer.
 // With g++, the same sources and -DVLK_FUZZ_STANDALONE -fsanitize=address,undefined build a
-// driver that runs the target over the files named on its command line, or else over
-// random inputs built from regex-heavy fragments (argument-free: a fixed number of runs).
+// driver that runs the target over the files named on its command line, or with
+// "--random N" over N inputs built from regex-heavy fragments.
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
-#include <fstream>
-#include <iterator>
 #include <random>
 #include <string>
 
@@ -67,36 +65,21 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 }
 
 #ifdef VLK_FUZZ_STANDALONE
+#include "base/testing/fuzz_driver.h"
+
 int main(int argc, char** argv) {
-  if (argc > 1) {
-    for (int i = 1; i < argc; ++i) {
-      std::ifstream in(argv[i], std::ios::binary);
-      std::string data((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-      LLVMFuzzerTestOneInput(reinterpret_cast<const uint8_t*>(data.data()), data.size());
-    }
-    return 0;
-  }
-  static const char* pieces[] = {
-      "a", "b", "\\", "(", ")", "(?:", "(?i)", "(?-u:", "(?P<n", ">", "[", "]", "^", "$",
-      "-", "&&", "--", "~~", "*", "+", "?", "{", "}", "{2,3}", ",", "|", ".", "\\b{start}",
-      "\\pL", "\\p{Greek}", "\\x{10FFFF}", "\\xFF", "[:alpha:]", "\\d", "\\W", "é",
-      "\xff", "\n", "\\A", "\\z", "(?x)", " ", "#", "(?s", "R)", "(?U", "k", "K",
-  };
-  std::mt19937 rng(12345);
-  for (int run = 0; run < 300000; ++run) {
+  return base::testing::run_fuzz_driver(argc, argv, [](std::mt19937& rng) {
+    static const char* pieces[] = {
+        "a", "b", "\\", "(", ")", "(?:", "(?i)", "(?-u:", "(?P<n", ">", "[", "]", "^", "$",
+        "-", "&&", "--", "~~", "*", "+", "?", "{", "}", "{2,3}", ",", "|", ".", "\\b{start}",
+        "\\pL", "\\p{Greek}", "\\x{10FFFF}", "\\xFF", "[:alpha:]", "\\d", "\\W", "é",
+        "\xff", "\n", "\\A", "\\z", "(?x)", " ", "#", "(?s", "R)", "(?U", "k", "K",
+    };
     std::string input(1, char(rng()));
-    int n = 1 + int(rng() % 12);
-    for (int i = 0; i < n; ++i) {
-      // Mostly fragments, sometimes a raw byte.
-      if (rng() % 5 == 0) {
-        input += char(rng());
-      } else {
-        input += pieces[rng() % (sizeof(pieces) / sizeof(pieces[0]))];
-      }
-    }
-    LLVMFuzzerTestOneInput(reinterpret_cast<const uint8_t*>(input.data()), input.size());
-  }
-  std::puts("ok");
-  return 0;
+    // Mostly fragments, sometimes a raw byte.
+    for (int i = 0, n = 1 + int(rng() % 12); i < n; ++i)
+      input += rng() % 5 == 0 ? std::string(1, char(rng())) : std::string(pieces[rng() % std::size(pieces)]);
+    return input;
+  });
 }
 #endif

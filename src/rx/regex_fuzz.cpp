@@ -39,14 +39,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 }
 
 #ifdef VLK_FUZZ_STANDALONE
-// Without libFuzzer (g++ builds): run the files named on the command line, or with
-// "--random N" N inputs drawn from pattern-like pieces.
-#include <fstream>
-#include <iterator>
-#include <random>
+#include "base/testing/fuzz_driver.h"
 
 int main(int argc, char** argv) {
-  if (argc == 3 && std::string(argv[1]) == "--random") {
+  return base::testing::run_fuzz_driver(argc, argv, [](std::mt19937& rng) {
     static const char* pieces[] = {"a", "b", "(", ")", "|", "*", "+", "?", "{2}", "{1,3}", "[a-c]", "[^b]", "\\b",
                                    "\\B", "^", "$", "(?m)", "(?i)", "(?s)", ".", "\\w", "\\d", "\\s", "é", "\\pL",
                                    "(?:", "\\A", "\\z", "(?R)", "\\b{start-half}", "\\>", "*?", "(?U)", "(?-u)",
@@ -54,21 +50,11 @@ int main(int argc, char** argv) {
                                    "(?:^|", "(?:$|", "(?:\\b|", "(?:\\B|", "(?:\\b{start}|", "(?:\\b{end}|",
                                    "(?:\\b{end-half}|", "(?:\\A|", "(?:\\z|", "(?:|", "|\\B)", ")+", ")*"};
     static const char* hay_pieces[] = {"a", "b", "ab", " ", "\n", "\r\n", "é", "\xff", "A", "1", "_"};
-    std::mt19937 rng(std::stoul(argv[2]));
-    for (unsigned long i = 0, n = std::stoul(argv[2]); i < n; ++i) {
-      std::string input;
-      for (int k = 0, len = 1 + static_cast<int>(rng() % 8); k < len; ++k) input += pieces[rng() % std::size(pieces)];
-      input += '\0';
-      for (int k = 0, len = static_cast<int>(rng() % 12); k < len; ++k) input += hay_pieces[rng() % std::size(hay_pieces)];
-      LLVMFuzzerTestOneInput(reinterpret_cast<const uint8_t*>(input.data()), input.size());
-    }
-    return 0;
-  }
-  for (int i = 1; i < argc; ++i) {
-    std::ifstream in(argv[i], std::ios::binary);
-    std::string data((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    LLVMFuzzerTestOneInput(reinterpret_cast<const uint8_t*>(data.data()), data.size());
-  }
-  return 0;
+    std::string input;
+    for (int k = 0, len = 1 + static_cast<int>(rng() % 8); k < len; ++k) input += pieces[rng() % std::size(pieces)];
+    input += '\0';
+    for (int k = 0, len = static_cast<int>(rng() % 12); k < len; ++k) input += hay_pieces[rng() % std::size(hay_pieces)];
+    return input;
+  });
 }
 #endif
