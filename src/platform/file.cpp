@@ -3,6 +3,7 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/sysmacros.h>
 #include <unistd.h>
 
@@ -90,9 +91,24 @@ base::Result<FileInfo> lstat_path(const std::string& path) {
 
 base::Result<FileInfo> stat_fd(int fd) { return do_statx(fd, "", AT_EMPTY_PATH); }
 
+namespace {
+
+// The C library's fstat is newfstatat(fd, "", AT_EMPTY_PATH), which takes the empty path
+// through a lookup first; the kernel's own fstat, which fills the C library's layout on
+// these processors, does not. The walk makes one such call for every file it opens.
+int fstat_call(int fd, struct stat* st) {
+#if defined(SYS_fstat) && (defined(__x86_64__) || defined(__aarch64__))
+  return static_cast<int>(::syscall(SYS_fstat, fd, st));
+#else
+  return ::fstat(fd, st);
+#endif
+}
+
+}  // namespace
+
 base::Result<FileInfo> fstat_fd(int fd) {
   struct stat st;
-  if (::fstat(fd, &st) != 0) return std::unexpected(base::Error::io(errno));
+  if (fstat_call(fd, &st) != 0) return std::unexpected(base::Error::io(errno));
   FileInfo fi;
   fi.type = file_type_from_mode(st.st_mode);
   fi.size = static_cast<uint64_t>(st.st_size);
