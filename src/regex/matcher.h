@@ -55,22 +55,18 @@ class BuiltinRegexMatcher : public quenn_matcher::MatcherBase<BuiltinRegexMatche
 
   // A match that cannot be empty is found by its end alone, without the search for its
   // start, when it ends by `bound`; past it the start is searched for backwards from the
-  // end.
+  // end, unless the search for the end knew it already.
   MatchResult<std::optional<quenn_matcher::MatchEnd>, NoError> find_end_from(std::string_view haystack,
                                                                             std::uint64_t start,
                                                                             std::uint64_t bound) const {
     using quenn_matcher::MatchEnd;
+    if (regex_.can_match_empty()) return MatcherBase::find_end_from(haystack, start, bound);
     check_start(haystack, start);
     const rx::Input in(haystack, start, haystack.size());
-    if (regex_.can_match_empty()) {
-      std::optional<rx::Match> m = regex_.find(in);
-      if (!m) return std::optional<MatchEnd>();
-      return std::optional<MatchEnd>(MatchEnd{m->end, m->start});
-    }
-    std::optional<std::size_t> end = regex_.find_end(in);
-    if (!end) return std::optional<MatchEnd>();
-    if (*end <= bound) return std::optional<MatchEnd>(MatchEnd{*end, std::nullopt});
-    return std::optional<MatchEnd>(MatchEnd{*end, regex_.start_of(in, *end)});
+    std::optional<rx::EndHit> hit = regex_.find_end_hit(in);
+    if (!hit) return std::optional<MatchEnd>();
+    if (hit->end <= bound) return std::optional<MatchEnd>(MatchEnd{hit->end, std::nullopt});
+    return std::optional<MatchEnd>(MatchEnd{hit->end, hit->start ? *hit->start : regex_.start_of(in, hit->end)});
   }
 
   // Only the end of a match is needed to know the line matches.

@@ -41,6 +41,12 @@ struct Match {
   bool operator==(const Match&) const = default;
 };
 
+// A match end, and its start when the search that found the end had it.
+struct EndHit {
+  size_t end;
+  std::optional<size_t> start;
+};
+
 // The settings of one compile. The engine has no one-pass or fully built DFA, so there
 // are no limits for those.
 struct RegexConfig {
@@ -118,6 +124,8 @@ class Regex {
   std::optional<Match> find(const Input& input) const;
   // Only the end of the leftmost-first match (or, with `earliest`, of some match).
   std::optional<size_t> find_end(const Input& input) const;
+  // The same end, with the match's start where the search that found the end knew it.
+  std::optional<EndHit> find_end_hit(const Input& input) const;
   bool is_match(const Input& input) const;
   // The start of the match that find would give, given its end as find_end gave it.
   size_t start_of(const Input& input, size_t end) const;
