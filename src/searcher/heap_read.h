@@ -13,7 +13,6 @@
 #include "base/fatal.h"
 #include "base/out_of_memory.h"
 #include "base/str_cat.h"
-#include "platform/file.h"
 #include "searcher/borrow_cell.h"
 #include "searcher/line_buffer.h"
 #include "searcher/searcher_config.h"
@@ -131,24 +130,21 @@ HeapReadResult heap_read_to_end(HeapBuffer& buf, R& reader) {
 }  // namespace detail
 
 // Reads everything `reader` yields into `cell`'s buffer, replacing what it held; the
-// buffer keeps its storage from one input to the next. `file`, when given, is the open
-// file the reader reads: its size is a hint for one reservation up front. A read error
-// after some bytes keeps them and comes back as the value, to be reported once they are
+// buffer keeps its storage from one input to the next. `size_hint`, when given, is the
+// size of the file the reader reads, for one reservation up front. A read error after
+// some bytes keeps them and comes back as the value, to be reported once they are
 // searched.
 template <class R>
 detail::HeapReadResult fill_multi_line_buffer(const SearcherConfig& config, BorrowCell<HeapBuffer>& cell,
-                                          R& reader, std::optional<int> file = std::nullopt) {
+                                          R& reader, std::optional<uint64_t> size_hint = std::nullopt) {
   VLK_ASSERT(config.multi_line, "assertion failed: self.config.multi_line");
   auto buf = cell.borrow_mut();
   buf->clear();
   if (config.allocation_limit) return detail::heap_read_limited(*buf, reader, *config.allocation_limit);
-  if (file) {
-    if (auto info = platform::stat_fd(*file); info && info->size < buf->max_size()) {
-      // Only a hint: without the memory for it the read below grows the buffer as the
-      // bytes come.
-      base::unless_out_of_memory([&] { buf->reserve(static_cast<std::size_t>(info->size) + 1); },
-                                 [] {});
-    }
+  if (size_hint && *size_hint < buf->max_size()) {
+    // Only a hint: without the memory for it the read below grows the buffer as the
+    // bytes come.
+    base::unless_out_of_memory([&] { buf->reserve(static_cast<std::size_t>(*size_hint) + 1); }, [] {});
   }
   return detail::heap_read_to_end(*buf, reader);
 }

@@ -122,7 +122,7 @@ TEST(HeapRead, SecondInputReplacesTheFirstAndStorageIsKept) {
   EXPECT_EQ(cell.borrow()->capacity(), cap);
 }
 
-TEST(HeapRead, FileFormReservesFromTheSizeOnce) {
+TEST(HeapRead, SizeHintReservesOnce) {
   testing::TempDir dir;
   std::string input = pattern(1'000'000);
   std::string path = dir.write("f", input);
@@ -130,7 +130,7 @@ TEST(HeapRead, FileFormReservesFromTheSizeOnce) {
   ASSERT_TRUE(fd);
   BorrowCell<HeapBuffer> cell{HeapBuffer()};
   FdReader rdr(fd->get());
-  ASSERT_TRUE(fill_multi_line_buffer(multi_line(std::nullopt), cell, rdr, fd->get()));
+  ASSERT_TRUE(fill_multi_line_buffer(multi_line(std::nullopt), cell, rdr, uint64_t{input.size()}));
   EXPECT_EQ(cell.borrow()->size(), input.size());
   EXPECT_TRUE(std::string_view(cell.borrow()->data(), cell.borrow()->size()) == input);
   // size + 1 was reserved before the first read: the buffer never had to grow.

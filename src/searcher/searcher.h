@@ -197,7 +197,7 @@ base::Result<void> Searcher::search_file(const M& matcher, int fd,
   // count), or when the caller took it already.
   std::optional<uint64_t> size;
   if (known || config_.mmap == MmapPolicy::Try || config_.line_number) {
-    const base::Result<platform::FileInfo> info = known ? *known : platform::stat_fd(fd);
+    const base::Result<platform::FileInfo> info = known ? *known : platform::fstat_fd(fd);
     if (auto map = open_memory_map(config_.mmap, fd, info, path)) {
       VLK_TRACE(detail::kSearcherTarget, debug_path(path), ": searching via memory map");
       platform::MapGuard guard(map->map(), fd);
@@ -218,7 +218,11 @@ base::Result<void> Searcher::search_file(const M& matcher, int fd,
       auto work = decode_buffer_.borrow_mut();
       auto rdr = TranscodingReader<FdReader>::make(decoder_settings_, *work, FdReader(fd, size));
       if (!rdr) return std::unexpected(std::move(rdr.error()));
-      auto r = fill_multi_line_buffer(config_, multi_line_buffer_, *rdr, fd);
+      // The size looked at above, else a look of its own, sizes the buffer once.
+      std::optional<uint64_t> hint = size;
+      if (!hint)
+        if (auto info = platform::fstat_fd(fd)) hint = info->size;
+      auto r = fill_multi_line_buffer(config_, multi_line_buffer_, *rdr, hint);
       if (!r) return std::unexpected(std::move(r.error()));
       cut_short = std::move(*r);
     }
