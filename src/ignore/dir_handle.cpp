@@ -312,21 +312,20 @@ base::Result<DirHandle::Use> DirHandle::reopen() const {
   return adopt(std::move(cur));
 }
 
-base::Result<platform::UniqueFd> DirHandle::open_file(std::string_view name,
-                                                      int extra_flags) const {
+base::Result<platform::UniqueFd> DirHandle::open_entry(std::string_view name, int flags) const {
   auto dir = acquire();
   if (!dir) return std::unexpected(std::move(dir.error()));
   const std::string n(name);
-  const int flags = O_RDONLY | O_NOCTTY | extra_flags;
   return patiently([&] { return platform::open_at(dir->get(), n.c_str(), flags); });
 }
 
+base::Result<platform::UniqueFd> DirHandle::open_file(std::string_view name,
+                                                      int extra_flags) const {
+  return open_entry(name, O_RDONLY | O_NOCTTY | extra_flags);
+}
+
 base::Result<platform::UniqueFd> DirHandle::open_dir(std::string_view name, bool follow) const {
-  auto dir = acquire();
-  if (!dir) return std::unexpected(std::move(dir.error()));
-  const std::string n(name);
-  const int flags = O_RDONLY | O_DIRECTORY | (follow ? 0 : O_NOFOLLOW);
-  return patiently([&] { return platform::open_at(dir->get(), n.c_str(), flags); });
+  return open_entry(name, O_RDONLY | O_DIRECTORY | (follow ? 0 : O_NOFOLLOW));
 }
 
 base::Result<platform::FileInfo> DirHandle::stat(std::string_view name, bool follow_links) const {

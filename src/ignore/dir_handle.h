@@ -72,6 +72,8 @@ class DirHandle : public std::enable_shared_from_this<DirHandle> {
   static void add_concurrent_walkers(int n);
 
  private:
+  // Opens a name in this directory with `flags`, waiting for a descriptor if need be.
+  base::Result<platform::UniqueFd> open_entry(std::string_view name, int flags) const;
   friend struct HandleRegistry;
   // A descriptor of the directory for one use: the handle's own, which it cannot give up
   // while the use lasts, or one opened for this use alone.

@@ -99,10 +99,7 @@ Nfa NfaBuilder::build(StateId start, uint32_t slot_count, bool reverse, uint8_t 
     return states_[id].empty ? kDeadState : renumbered[id];
   };
   nfa.states.resize(count);
-  size_t transitions = 0;
-  for (const BState& b : states_)
-    if (!b.empty && b.kind == NfaState::Kind::Sparse) transitions += b.count;
-  nfa.transitions.reserve(transitions);
+  nfa.transitions.reserve(ts_.size());
   nfa.alternatives.reserve(alts_.size());
   for (size_t i = 0; i < states_.size(); ++i) {
     const BState& b = states_[i];
@@ -161,25 +158,6 @@ Nfa NfaBuilder::build(StateId start, uint32_t slot_count, bool reverse, uint8_t 
   }
   nfa.class_count = cls + 1;
 
-  // Whether the empty string can match, assertions taken as passable.
-  std::vector<uint8_t> seen(nfa.states.size());
-  std::vector<StateId> stack{nfa.start};
-  while (!stack.empty()) {
-    StateId id = stack.back();
-    stack.pop_back();
-    if (seen[id]) continue;
-    seen[id] = 1;
-    const NfaState& s = nfa.states[id];
-    switch (s.kind) {
-      case NfaState::Kind::Match: nfa.can_match_empty = true; break;
-      case NfaState::Kind::Look:
-      case NfaState::Kind::Capture: stack.push_back(s.next); break;
-      case NfaState::Kind::Union:
-        for (uint32_t k = 0; k < s.count; ++k) stack.push_back(nfa.alternatives[s.begin + k]);
-        break;
-      default: break;
-    }
-  }
   return nfa;
 }
 

@@ -41,7 +41,6 @@ struct Nfa {
   uint32_t slot_count = 0;  // two per group, group 0 included
   uint8_t line_terminator = '\n';
   LookSet looks;            // every assertion kind the program holds
-  bool can_match_empty = false;
   // Byte classes: bytes that no transition or assertion tells apart share a class.
   uint8_t byte_class[256] = {};
   uint32_t class_count = 1;
