@@ -56,19 +56,21 @@ void write_line_or_exit(std::string_view text, std::string_view suffix) {
   }
 }
 
-}  // namespace
-
-void write_stderr_locked(std::string_view text) {
+// Both locks: a message line never lands inside a line of the output, nor of another
+// message.
+void write_line_locked(std::string_view text, std::string_view suffix) {
   std::lock_guard out(stdout_lock());
   std::lock_guard err(stderr_lock());
-  write_line_or_exit(text, {});
+  write_line_or_exit(text, suffix);
 }
+
+}  // namespace
+
+void write_stderr_locked(std::string_view text) { write_line_locked(text, {}); }
 
 void notice(std::string_view text) {
   if (!messages_enabled()) return;
-  std::lock_guard out(stdout_lock());
-  std::lock_guard err(stderr_lock());
-  write_line_or_exit(text, "\n");
+  write_line_locked(text, "\n");
 }
 
 void error_notice(std::string_view text) {
@@ -77,10 +79,8 @@ void error_notice(std::string_view text) {
 }
 
 void ignore_notice(std::string_view text) {
-  if (!messages_enabled() || !ignore_messages_enabled()) return;
-  std::lock_guard out(stdout_lock());
-  std::lock_guard err(stderr_lock());
-  write_line_or_exit(text, "\n");
+  if (!ignore_messages_enabled()) return;
+  notice(text);
 }
 
 void report_nothing_searched() {
@@ -107,10 +107,6 @@ std::string format_log_line(const LogRecord& r) {
   return out;
 }
 
-void StderrLogger::log(const LogRecord& record) {
-  std::string line = format_log_line(record);
-  line += '\n';
-  write_stderr_locked(line);
-}
+void StderrLogger::log(const LogRecord& record) { write_line_locked(format_log_line(record), "\n"); }
 
 }  // namespace base

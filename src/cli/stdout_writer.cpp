@@ -67,34 +67,25 @@ base::Result<void> StdoutWriter::put(std::string_view bytes) {
     // them is kept or written.
     const std::size_t nl = last_record_end(bytes);
     if (platform::map_read_lost()) return lost();
-    const std::size_t kept = buf_.size();
-    if (nl == std::string_view::npos) {
-      buf_.append(bytes);
-      if (platform::map_read_lost()) {
-        buf_.resize(kept);
-        return lost();
-      }
-      return {};
-    }
+    // Appends `part`, unless copying it met a lost page: then nothing of it is kept.
+    auto keep = [&](std::string_view part) {
+      const std::size_t before = buf_.size();
+      buf_.append(part);
+      if (!platform::map_read_lost()) return true;
+      buf_.resize(before);
+      return false;
+    };
+    if (nl == std::string_view::npos) return keep(bytes) ? base::Result<void>{} : lost();
     base::Result<void> r;
     if (buf_.empty()) {
       r = emit(bytes.substr(0, nl + 1));
     } else {
-      buf_.append(bytes.substr(0, nl + 1));
-      if (platform::map_read_lost()) {
-        buf_.resize(kept);
-        return lost();
-      }
+      if (!keep(bytes.substr(0, nl + 1))) return lost();
       r = emit(buf_);
       buf_.clear();
     }
     if (!r) return r;
-    buf_.append(bytes.substr(nl + 1));
-    if (platform::map_read_lost()) {
-      buf_.clear();
-      return lost();
-    }
-    return r;
+    return keep(bytes.substr(nl + 1)) ? base::Result<void>{} : lost();
   }
   if (block_len_ + bytes.size() > kBlockSize) {
     if (auto r = flush(); !r) return r;

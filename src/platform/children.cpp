@@ -12,6 +12,13 @@
 
 namespace platform {
 
+pid_t waitpid_retrying(pid_t pid, int* status, int options) {
+  for (;;) {
+    const pid_t r = ::waitpid(pid, status, options);
+    if (r >= 0 || errno != EINTR) return r;
+  }
+}
+
 namespace {
 
 // More than enough: each search thread has at most one child at a time. A slot holds a
@@ -36,12 +43,8 @@ void nap_ms(long ms) {
 // Whether the child is gone: reaped here now (ECHILD cannot come from a child taken over,
 // as no one else reaps those).
 bool reaped(pid_t pid, int options) {
-  for (;;) {
-    pid_t r = ::waitpid(pid, nullptr, options);
-    if (r == pid) return true;
-    if (r < 0 && errno == EINTR) continue;
-    return r < 0;
-  }
+  const pid_t r = waitpid_retrying(pid, nullptr, options);
+  return r == pid || r < 0;
 }
 
 bool forget_child(pid_t pid) {
@@ -181,11 +184,7 @@ base::Result<int> wait_child(pid_t pid) {
   if (!forget_child(pid) && g_stopping.load() != 0) wait_for_stop();
   if (rc != 0) return std::unexpected(base::Error::io(wait_errno));
   int status = 0;
-  pid_t r = -1;
-  do {
-    r = ::waitpid(pid, &status, 0);
-  } while (r < 0 && errno == EINTR);
-  if (r != pid) return std::unexpected(base::Error::io(errno));
+  if (waitpid_retrying(pid, &status, 0) != pid) return std::unexpected(base::Error::io(errno));
   return status;
 }
 

@@ -48,6 +48,8 @@ class ChildSpawn {
 // likely sent it along with this process (a kill of the group, a terminal's Ctrl-C), so
 // the handler is given up to 1 s to start before the child's death is returned.
 base::Result<int> wait_child(pid_t pid);
+// waitpid, tried again when a signal interrupts it; safe in a signal handler.
+pid_t waitpid_retrying(pid_t pid, int* status, int options);
 
 // Whether the pid is registered (for tests).
 bool is_registered_child(pid_t pid);

@@ -49,7 +49,7 @@ namespace {
 // The guards of this thread, innermost first. The SIGBUS handler walks the list of the
 // faulting thread, which made it; the thread changes it only outside the handler.
 constinit thread_local MapGuard* t_guards __attribute__((tls_model("initial-exec"))) = nullptr;
-std::uintptr_t g_page_size = 0;
+const std::uintptr_t g_page_size = static_cast<std::uintptr_t>(::sysconf(_SC_PAGESIZE));
 struct sigaction g_previous = {};
 // How often a read of a page the file holds may fault before it counts as an I/O error.
 constexpr std::sig_atomic_t kRetries = 64;
@@ -115,7 +115,6 @@ struct MapGuardAccess {
 
   static bool install() {
     static const bool installed = [] {
-      g_page_size = static_cast<std::uintptr_t>(::sysconf(_SC_PAGESIZE));
       struct sigaction sa = {};
       sa.sa_sigaction = on_sigbus;
       sa.sa_flags = SA_SIGINFO;
@@ -134,9 +133,8 @@ bool install_map_fault_handler() { return MapGuardAccess::install(); }
 
 MapGuard::MapGuard(const Mmap& map, int fd) : len_(map.size()), fd_(fd) {
   if (map.size() == 0) return;
-  static const auto page = static_cast<std::uintptr_t>(::sysconf(_SC_PAGESIZE));
   begin_ = reinterpret_cast<std::uintptr_t>(map.bytes().data());
-  end_ = (begin_ + map.size() + page - 1) & ~(page - 1);
+  end_ = (begin_ + map.size() + g_page_size - 1) & ~(g_page_size - 1);
   next_ = t_guards;
   // The handler may run between any two instructions of this thread: the guard is whole
   // before it is linked in.

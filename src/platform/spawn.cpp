@@ -129,11 +129,6 @@ std::vector<std::string> program_candidates(const std::string& program) {
   return out;
 }
 
-void reap(pid_t pid) {
-  while (::waitpid(pid, nullptr, 0) < 0 && errno == EINTR) {
-  }
-}
-
 }  // namespace
 
 base::Result<pid_t> spawn_child(const ChildSetup& setup) {
@@ -160,12 +155,12 @@ base::Result<pid_t> spawn_child(const ChildSetup& setup) {
       error = errno;
     } else if (plan.error != 0) {
       error = plan.error;  // the child has exited
-      reap(pid);
+      waitpid_retrying(pid, nullptr, 0);
     } else if (!spawning.adopt(pid)) {
       // No slot for it: the stop handler could not end it, so it does not run.
       error = EAGAIN;
       ::kill(pid, SIGKILL);
-      reap(pid);
+      waitpid_retrying(pid, nullptr, 0);
     }
   }
   if (error != 0) return std::unexpected(base::Error::io(error));
