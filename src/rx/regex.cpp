@@ -288,30 +288,27 @@ std::optional<Match> find_once(const Program& p, CachePool& pool, const Input& i
   return pike_find(p, *cache, input);
 }
 
-// The end of the leftmost-first match, with its start where the way that found the end
-// had it anyway (a literal search, a run of a class), so no caller searches for it again.
-std::optional<EndHit> find_end_once(const Program& p, CachePool& pool, const Input& input) {
+std::optional<size_t> find_end_once(const Program& p, CachePool& pool, const Input& input) {
   if (!valid(input)) return std::nullopt;
   if (p.strategy == Program::Strategy::Literals) {
     auto m = literal_search(p, input);
     if (!m) return std::nullopt;
-    return EndHit{m->end, m->start};
+    return m->end;
   }
   if (lacks_required(p, input)) return std::nullopt;
   Input in = input;
   if (p.run_class && p.dfa_forward && !in.anchored) {
-    if (auto m = run_find(p, input, in.start))
-      return *m ? std::optional<EndHit>(EndHit{(*m)->end, (*m)->start}) : std::nullopt;
+    if (auto m = run_find(p, input, in.start)) return *m ? std::optional<size_t>((*m)->end) : std::nullopt;
   }
   auto cache = pool.get();
   if (p.dfa_forward) {
     auto fwd = p.dfa_forward->search_forward(cache->forward, in, prefilter_of(p));
-    if (fwd.outcome == LazyDfa::Outcome::Match) return EndHit{fwd.pos, std::nullopt};
+    if (fwd.outcome == LazyDfa::Outcome::Match) return fwd.pos;
     if (fwd.outcome == LazyDfa::Outcome::NoMatch) return std::nullopt;
   }
   auto hm = p.pikevm->search(cache->pike, input, nullptr, 0, prefilter_of(p));
   if (!hm) return std::nullopt;
-  return EndHit{hm->end, std::nullopt};
+  return hm->end;
 }
 
 bool captures_once(const Program& p, CachePool& pool, const Input& input, Captures& caps) {
@@ -382,22 +379,27 @@ std::optional<Match> Regex::find(const Input& input) const {
   return past_splits(input, m, [&](const Input& in) { return find_once(p, *pool_, in); });
 }
 
-std::optional<EndHit> Regex::find_end_hit(const Input& input) const {
+std::optional<size_t> Regex::find_end(const Input& input) const {
   const Program& p = *program_;
-  std::optional<EndHit> hit = find_end_once(p, *pool_, input);
+  std::optional<size_t> end = find_end_once(p, *pool_, input);
   // A match end inside a character can only be an empty match's: the whole match says
   // where the next one that counts ends.
-  if (!hit || !p.skip_split_empty || !splits_utf8(input.haystack, hit->end)) return hit;
+  if (!end || !p.skip_split_empty || !splits_utf8(input.haystack, *end)) return end;
   Input in = input;
   in.earliest = false;
   std::optional<Match> m = find(in);
   if (!m) return std::nullopt;
-  return EndHit{m->end, m->start};
+  return m->end;
 }
 
-std::optional<size_t> Regex::find_end(const Input& input) const {
-  std::optional<EndHit> hit = find_end_hit(input);
-  return hit ? std::optional<size_t>(hit->end) : std::nullopt;
+std::optional<EndHit> Regex::find_end_hit(const Input& input) const {
+  // A literal search finds the start with the end, so the whole match costs no more.
+  if (program_->strategy == Program::Strategy::Literals) {
+    std::optional<Match> m = find(input);
+    return m ? std::optional<EndHit>(EndHit{m->end, m->start}) : std::nullopt;
+  }
+  std::optional<size_t> end = find_end(input);
+  return end ? std::optional<EndHit>(EndHit{*end, std::nullopt}) : std::nullopt;
 }
 
 size_t Regex::start_of(const Input& input, size_t end) const {
