@@ -58,6 +58,28 @@ base::Result<void> end_cut_search(Core& core, platform::MapGuard& guard) {
   return std::unexpected(file_changed_size_error());
 }
 
+// The frame of a search of bytes that lie whole in memory: the start, the binary probe,
+// the body, and the end, which the loss of mapped bytes cuts short wherever it is met.
+template <class Core, class Body>
+base::Result<void> run_in_memory(Core& core, std::string_view slice, platform::MapGuard* guard, Body&& body) {
+  SinkResult started = core.sink().on_search_start(core.searcher());
+  if (started.is_error()) return std::unexpected(std::move(started).error());
+  bool cut = false;
+  if (started.is_go_on()) {
+    SinkResult probe = core.detect_binary(slice, 0, std::min(slice.size(), kBinaryProbeLen));
+    if (probe.is_error()) return std::unexpected(std::move(probe).error());
+    if (probe.is_go_on() && !cut_by_loss(core, guard)) {
+      base::Result<void> searched = body();
+      if (!searched) {
+        cut = cut_by_loss(core, guard, &searched.error());
+        if (!cut) return searched;
+      }
+    }
+  }
+  if (cut || cut_by_loss(core, guard)) return end_cut_search(core, *guard);
+  return core.sink().on_search_end(core.searcher(), search_end(core.binary_offset(), core.pos()));
+}
+
 }  // namespace detail
 
 // The slice strategy searches a slice in pieces of about this many bytes, cut at line
@@ -82,35 +104,22 @@ class SliceByLineStrategy {
   }
 
   base::Result<void> run() {
-    SinkResult started = core_.sink().on_search_start(core_.searcher());
-    if (started.is_error()) return std::unexpected(std::move(started).error());
-    bool cut = false;
-    if (started.is_go_on()) {
-      SinkResult probe = core_.detect_binary(slice_, 0, std::min(slice_.size(), kBinaryProbeLen));
-      if (probe.is_error()) return std::unexpected(std::move(probe).error());
-      if (probe.is_go_on() && !detail::cut_by_loss(core_, guard_)) {
-        while (core_.pos() != slice_.size()) {
-          VLK_ASSERT(core_.pos() < slice_.size(), "slice search: position beyond the slice");
-          // The map was made at the file's size: the first piece needs no look at it.
-          const std::size_t limit = guard_ && core_.pos() > 0 ? guard_->backed_size() : slice_.size();
-          // Past the match limit only owed context is left to walk: that goes in one
-          // piece, so that where it stops does not depend on where pieces end.
-          const std::size_t end =
-              piece_end(core_.pos(), limit, core_.limit_reached() ? limit - core_.pos() : piece_);
-          if (end <= core_.pos() || detail::cut_by_loss(core_, guard_)) break;
-          SinkResult r = core_.search_lines(slice_.substr(0, end));
-          if (r.is_error()) {
-            cut = detail::cut_by_loss(core_, guard_, &r.error());
-            if (cut) break;
-            return std::unexpected(std::move(r).error());
-          }
-          if (r.is_stop()) break;
-        }
+    return detail::run_in_memory(core_, slice_, guard_, [&]() -> base::Result<void> {
+      while (core_.pos() != slice_.size()) {
+        VLK_ASSERT(core_.pos() < slice_.size(), "slice search: position beyond the slice");
+        // The map was made at the file's size: the first piece needs no look at it.
+        const std::size_t limit = guard_ && core_.pos() > 0 ? guard_->backed_size() : slice_.size();
+        // Past the match limit only owed context is left to walk: that goes in one
+        // piece, so that where it stops does not depend on where pieces end.
+        const std::size_t end =
+            piece_end(core_.pos(), limit, core_.limit_reached() ? limit - core_.pos() : piece_);
+        if (end <= core_.pos() || detail::cut_by_loss(core_, guard_)) break;
+        SinkResult r = core_.search_lines(slice_.substr(0, end));
+        if (r.is_error()) return std::unexpected(std::move(r).error());
+        if (r.is_stop()) break;
       }
-    }
-    if (cut || detail::cut_by_loss(core_, guard_)) return detail::end_cut_search(core_, *guard_);
-    return core_.sink().on_search_end(core_.searcher(),
-                                      detail::search_end(core_.binary_offset(), core_.pos()));
+      return {};
+    });
   }
 
  private:
@@ -241,23 +250,7 @@ class MultiLineStrategy {
   }
 
   base::Result<void> run() {
-    SinkResult started = core_.sink().on_search_start(core_.searcher());
-    if (started.is_error()) return std::unexpected(std::move(started).error());
-    bool cut = false;
-    if (started.is_go_on()) {
-      SinkResult probe = core_.detect_binary(slice_, 0, std::min(slice_.size(), kBinaryProbeLen));
-      if (probe.is_error()) return std::unexpected(std::move(probe).error());
-      if (probe.is_go_on() && !detail::cut_by_loss(core_, guard_)) {
-        auto searched = search();
-        if (!searched) {
-          cut = detail::cut_by_loss(core_, guard_, &searched.error());
-          if (!cut) return std::unexpected(std::move(searched.error()));
-        }
-      }
-    }
-    if (cut || detail::cut_by_loss(core_, guard_)) return detail::end_cut_search(core_, *guard_);
-    return core_.sink().on_search_end(core_.searcher(),
-                                      detail::search_end(core_.binary_offset(), core_.pos()));
+    return detail::run_in_memory(core_, slice_, guard_, [&] { return search(); });
   }
 
  private:
